@@ -1,0 +1,25 @@
+// The commands of the File and Edit menus and their keyboard-only companions.
+#pragma once
+
+#include <gtk/gtk.h>
+
+// 0 when the document may be discarded, -1 when the caller must stop.
+gint check_text_modification();
+
+void on_file_new();
+void on_file_open();
+gint on_file_save();
+gint on_file_save_as();
+void on_file_close();
+// Also the main window's "delete-event" handler: TRUE when the quit was cancelled.
+gboolean on_file_quit(GtkWidget *widget = nullptr, GdkEvent *event = nullptr,
+                      gpointer data = nullptr);
+void on_edit_undo();
+void on_edit_redo();
+void on_edit_cut();
+void on_edit_copy();
+void on_edit_paste();
+void on_edit_delete();
+void on_edit_select_all();
+void on_option_always_on_top();
+void on_help_about();

@@ -1,0 +1,18 @@
+// The settings file: window size, font and the three check options of the Options menu.
+#pragma once
+
+#include <glib.h>
+
+struct ConfigValues {
+    gint width;
+    gint height;
+    gchar *fontname;
+    gint wordwrap;
+    gint linenumbers;
+    gint autoindent;
+};
+
+// Fills values from the settings file when it exists and passes the version test.
+void load_config_file(ConfigValues *values);
+// Writes the running window's settings.
+void save_config_file();

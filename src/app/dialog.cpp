@@ -1,0 +1,75 @@
+#include "app/dialog.h"
+
+#include "app/gptr.h"
+
+namespace {
+
+// The finished text always goes through "%s", so a '%' in a file name is shown as it is.
+GtkWidget *create_message_dialog(GtkWidget *parent, GtkMessageType type, const gchar *text) {
+    GtkWidget *toplevel = parent ? gtk_widget_get_toplevel(parent) : nullptr;
+    GtkWidget *dialog =
+        gtk_message_dialog_new(GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr,
+                               GTK_DIALOG_DESTROY_WITH_PARENT, type, GTK_BUTTONS_NONE, "%s", text);
+    gtk_window_set_resizable(GTK_WINDOW(dialog), FALSE);
+    return dialog;
+}
+
+GtkWidget *create_question(GtkWidget *parent, const gchar *text) {
+    GtkWidget *dialog = create_message_dialog(parent, GTK_MESSAGE_QUESTION, text);
+    gtk_dialog_add_buttons(GTK_DIALOG(dialog), GTK_STOCK_NO, GTK_RESPONSE_NO, GTK_STOCK_CANCEL,
+                           GTK_RESPONSE_CANCEL, GTK_STOCK_YES, GTK_RESPONSE_YES, NULL);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_YES);
+    return dialog;
+}
+
+} // namespace
+
+void run_dialog_message(GtkWidget *parent, GtkMessageType type, const gchar *format, ...) {
+    va_list args;
+    va_start(args, format);
+    GCharPtr text(g_strdup_vprintf(format, args));
+    va_end(args);
+
+    GtkWidget *dialog = create_message_dialog(parent, type, text.get());
+    gtk_dialog_add_button(GTK_DIALOG(dialog), GTK_STOCK_OK, GTK_RESPONSE_CANCEL);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+    text.reset();
+    gtk_dialog_run(GTK_DIALOG(dialog));
+    gtk_widget_destroy(dialog);
+}
+
+GtkWidget *create_dialog_message_question(GtkWidget *parent, const gchar *format, ...) {
+    va_list args;
+    va_start(args, format);
+    GCharPtr text(g_strdup_vprintf(format, args));
+    va_end(args);
+    return create_question(parent, text.get());
+}
+
+gint run_dialog_message_question(GtkWidget *parent, const gchar *format, ...) {
+    va_list args;
+    va_start(args, format);
+    GCharPtr text(g_strdup_vprintf(format, args));
+    va_end(args);
+
+    GtkWidget *dialog = create_question(parent, text.get());
+    gint response = gtk_dialog_run(GTK_DIALOG(dialog));
+    gtk_widget_destroy(dialog);
+    return response;
+}
+
+GtkWidget *create_button_with_stock_image(const gchar *text, const gchar *stock_id) {
+    GtkWidget *box = gtk_hbox_new(FALSE, 2);
+    GtkWidget *image = gtk_image_new_from_stock(stock_id, GTK_ICON_SIZE_BUTTON);
+    gtk_box_pack_start(GTK_BOX(box), image, FALSE, FALSE, 0);
+    GtkWidget *label = gtk_label_new_with_mnemonic(text);
+    gtk_box_pack_end(GTK_BOX(box), label, FALSE, FALSE, 0);
+
+    GtkWidget *align = gtk_alignment_new(0.5, 0.5, 0.0, 0.0);
+    gtk_container_add(GTK_CONTAINER(align), box);
+
+    GtkWidget *button = gtk_button_new();
+    gtk_container_add(GTK_CONTAINER(button), align);
+    gtk_widget_show_all(button);
+    return button;
+}

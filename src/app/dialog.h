@@ -1,0 +1,17 @@
+// Message dialogs: every error, warning, notice and question of the program goes through these.
+#pragma once
+
+#include <gtk/gtk.h>
+
+// A message of the given type with one OK button; returns when it is dismissed.
+void run_dialog_message(GtkWidget *parent, GtkMessageType type, const gchar *format, ...)
+    G_GNUC_PRINTF(3, 4);
+// A question with the buttons No, Cancel and Yes (the default), not yet run; the caller
+// runs and destroys it.
+GtkWidget *create_dialog_message_question(GtkWidget *parent, const gchar *format, ...)
+    G_GNUC_PRINTF(2, 3);
+// Builds, runs and destroys a question; returns GTK_RESPONSE_YES, _NO, _CANCEL or
+// _DELETE_EVENT.
+gint run_dialog_message_question(GtkWidget *parent, const gchar *format, ...) G_GNUC_PRINTF(2, 3);
+// A push button with a stock image beside a mnemonic label, already shown.
+GtkWidget *create_button_with_stock_image(const gchar *text, const gchar *stock_id);

@@ -1,0 +1,4 @@
+// Translation macros of the text domain "vellit".
+#pragma once
+
+#include <glib/gi18n-lib.h>

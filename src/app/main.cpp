@@ -1,0 +1,129 @@
+// The program's entry point: command line, main window, first document, main loop.
+#include "app/config.h"
+#include "app/gptr.h"
+#include "app/i18n.h"
+#include "app/startup.h"
+#include "app/state.h"
+#include "app/window.h"
+#include "file/charset.h"
+#include "file/file.h"
+#include "view/indent.h"
+
+#include <cstdlib>
+
+namespace {
+
+constexpr char PROGRAM_NAME[] = "vellit";
+constexpr char VERSION_TEXT[] = "Vellit 0.8.18.1";
+
+gint jump_linenum = 0;
+
+struct Options {
+    gchar *codeset = nullptr;
+    gint tab_width = 0;
+    gint jump = 0;
+    gboolean version = FALSE;
+    ~Options() { g_free(codeset); }
+};
+
+// Parses a copy of the command line; returns the arguments left over.
+GStrvPtr parse_options(int argc, char **argv, Options &opts) {
+    const GOptionEntry entries[] = {
+        {"codeset", 0, 0, G_OPTION_ARG_STRING, &opts.codeset, N_("Set codeset to open file"),
+         N_("CODESET")},
+        {"tab-width", 0, 0, G_OPTION_ARG_INT, &opts.tab_width, N_("Set tab width"), N_("WIDTH")},
+        {"jump", 0, 0, G_OPTION_ARG_INT, &opts.jump, N_("Jump to specified line"), N_("LINENUM")},
+        {"version", 0, 0, G_OPTION_ARG_NONE, &opts.version, N_("Show version number"), nullptr},
+        {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr},
+    };
+    GOptionContext *context = g_option_context_new("[filename]");
+    g_option_context_add_main_entries(context, entries, GETTEXT_PACKAGE);
+    g_option_context_add_group(context, gtk_get_option_group(TRUE));
+    g_option_context_set_ignore_unknown_options(context, FALSE);
+
+    // The parser removes (and frees) what it consumes from this copy of the vector.
+    GStrvPtr args(g_new0(gchar *, argc + 1));
+    for (int i = 0; i < argc; i++)
+        args.get()[i] = g_strdup(argv[i]);
+    gchar **parsed = args.release();
+    GErrorOut error;
+    gboolean ok = g_option_context_parse_strv(context, &parsed, error.out());
+    args.reset(parsed);
+    g_option_context_free(context);
+    if (!ok) {
+        g_print("%s: %s\n", PROGRAM_NAME, error->message);
+        exit(-1);
+    }
+    guint n = g_strv_length(parsed);
+    GStrvPtr rest(g_new0(gchar *, n + 1));
+    for (guint i = 1; i < n; i++)
+        rest.get()[i - 1] = g_strdup(parsed[i]);
+    return rest;
+}
+
+// A set the user gave by hand counts as forced unless the locale's own list offers it.
+gint charset_is_forced(const gchar *charset) {
+    if (g_ascii_strcasecmp(charset, get_default_charset()) == 0 ||
+        g_ascii_strcasecmp(charset, "UTF-8") == 0)
+        return 0;
+    const gchar *const *items = get_encoding_items(get_encoding_code());
+    for (int i = 0; i < 3; i++)
+        if (items[i] && g_ascii_strcasecmp(charset, items[i]) == 0)
+            return 0;
+    return 1;
+}
+
+void apply_codeset_option(const gchar *codeset) {
+    GCharPtr test(g_convert("TEST", 4, "UTF-8", codeset, nullptr, nullptr, nullptr));
+    if (test)
+        pub->fi->charset = g_strdup(codeset);
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    bindtextdomain(GETTEXT_PACKAGE, VELLIT_LOCALEDIR);
+    bind_textdomain_codeset(GETTEXT_PACKAGE, "UTF-8");
+    textdomain(GETTEXT_PACKAGE);
+
+    pub = g_new0(AppState, 1);
+    pub->fi = document_info_new();
+
+    Options opts;
+    GStrvPtr files = parse_options(argc, argv, opts);
+    if (opts.version) {
+        g_print("%s\n", VERSION_TEXT);
+        exit(0);
+    }
+    if (opts.codeset)
+        apply_codeset_option(opts.codeset);
+    if (opts.tab_width > 0)
+        indent_set_default_tab_width(opts.tab_width);
+    if (opts.jump != 0)
+        jump_linenum = opts.jump;
+    if (pub->fi->charset)
+        pub->fi->forced = charset_is_forced(pub->fi->charset);
+    if (files.get()[0])
+        pub->fi->path = parse_file_uri(files.get()[0]);
+    files.reset();
+
+    gtk_init(&argc, &argv);
+    g_set_application_name("Vellit");
+
+    pub->mw = create_main_window();
+
+    ConfigValues config = {600, 400, g_strdup("Monospace 12"), 0, 0, 0};
+    load_config_file(&config);
+    startup_apply_config(&config);
+    gtk_widget_show_all(pub->mw->window);
+    g_free(config.fontname);
+
+    startup_attach_features();
+    startup_load_document();
+    if (jump_linenum != 0)
+        startup_jump_to_line(jump_linenum);
+    set_main_window_title();
+
+    gtk_main();
+    return 0;
+}

@@ -1,0 +1,187 @@
+// GtkItemFactory is deprecated in later toolkits but is the menu builder of GTK+ 2.
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+
+#include "app/menu.h"
+
+#include "app/commands.h"
+#include "app/i18n.h"
+#include "print/print.h"
+#include "search/search.h"
+#include "view/font.h"
+#include "view/indent.h"
+#include "view/linenum.h"
+#include "view/view.h"
+
+#include <gdk/gdkkeysyms.h>
+#include <iterator>
+
+namespace {
+
+struct MenuState {
+    GtkItemFactory *factory = nullptr;
+    GtkWidget *save = nullptr;
+    GtkWidget *cut = nullptr;
+    GtkWidget *copy = nullptr;
+    GtkWidget *paste = nullptr;
+    GtkWidget *del = nullptr;
+    gint find_next_enabled = 0;
+};
+MenuState menu;
+
+// Item-factory callbacks receive (data, action, widget); the commands ignore them.
+template <auto Command> void item_cb(gpointer, guint, GtkWidget *) {
+    Command();
+}
+void quit_cb(gpointer, guint, GtkWidget *) {
+    on_file_quit();
+}
+
+struct MenuEntry {
+    const char *path;
+    const char *accelerator;
+    void (*callback)(gpointer, guint, GtkWidget *);
+    const char *item_type;
+    const char *stock;
+};
+
+constexpr MenuEntry menu_entries[] = {
+    {N_("/_File"), nullptr, nullptr, "<Branch>", nullptr},
+    {N_("/File/_New"), "<control>N", item_cb<on_file_new>, "<StockItem>", GTK_STOCK_NEW},
+    {N_("/File/_Open..."), "<control>O", item_cb<on_file_open>, "<StockItem>", GTK_STOCK_OPEN},
+    {N_("/File/_Save"), "<control>S", item_cb<on_file_save>, "<StockItem>", GTK_STOCK_SAVE},
+    {N_("/File/Save _As..."), "<shift><control>S", item_cb<on_file_save_as>, "<StockItem>",
+     GTK_STOCK_SAVE_AS},
+    {"/File/---", nullptr, nullptr, "<Separator>", nullptr},
+    {N_("/File/Print Pre_view"), "<shift><control>P", item_cb<on_file_print_preview>, "<StockItem>",
+     GTK_STOCK_PRINT_PREVIEW},
+    {N_("/File/_Print..."), "<control>P", item_cb<on_file_print>, "<StockItem>", GTK_STOCK_PRINT},
+    {"/File/---", nullptr, nullptr, "<Separator>", nullptr},
+    {N_("/File/_Quit"), "<control>Q", quit_cb, "<StockItem>", GTK_STOCK_QUIT},
+    {N_("/_Edit"), nullptr, nullptr, "<Branch>", nullptr},
+    {N_("/Edit/_Undo"), "<control>Z", item_cb<on_edit_undo>, "<StockItem>", GTK_STOCK_UNDO},
+    {N_("/Edit/_Redo"), "<shift><control>Z", item_cb<on_edit_redo>, "<StockItem>", GTK_STOCK_REDO},
+    {"/Edit/---", nullptr, nullptr, "<Separator>", nullptr},
+    {N_("/Edit/Cu_t"), "<control>X", item_cb<on_edit_cut>, "<StockItem>", GTK_STOCK_CUT},
+    {N_("/Edit/_Copy"), "<control>C", item_cb<on_edit_copy>, "<StockItem>", GTK_STOCK_COPY},
+    {N_("/Edit/_Paste"), "<control>V", item_cb<on_edit_paste>, "<StockItem>", GTK_STOCK_PASTE},
+    {N_("/Edit/_Delete"), nullptr, item_cb<on_edit_delete>, "<StockItem>", GTK_STOCK_DELETE},
+    {"/Edit/---", nullptr, nullptr, "<Separator>", nullptr},
+    {N_("/Edit/Select _All"), "<control>A", item_cb<on_edit_select_all>, nullptr, nullptr},
+    {N_("/_Search"), nullptr, nullptr, "<Branch>", nullptr},
+    {N_("/Search/_Find..."), "<control>F", item_cb<on_search_find>, "<StockItem>", GTK_STOCK_FIND},
+    {N_("/Search/Find _Next"), "<control>G", item_cb<on_search_find_next>, nullptr, nullptr},
+    {N_("/Search/Find _Previous"), "<shift><control>G", item_cb<on_search_find_previous>, nullptr,
+     nullptr},
+    {N_("/Search/_Replace..."), "<control>H", item_cb<on_search_replace>, "<StockItem>",
+     GTK_STOCK_FIND_AND_REPLACE},
+    {"/Search/---", nullptr, nullptr, "<Separator>", nullptr},
+    {N_("/Search/_Jump To..."), "<control>J", item_cb<on_search_jump_to>, "<StockItem>",
+     GTK_STOCK_JUMP_TO},
+    {N_("/_Options"), nullptr, nullptr, "<Branch>", nullptr},
+    {N_("/Options/_Font..."), nullptr, item_cb<on_option_font>, "<StockItem>",
+     GTK_STOCK_SELECT_FONT},
+    {N_("/Options/_Word Wrap"), nullptr, item_cb<on_option_word_wrap>, "<CheckItem>", nullptr},
+    {N_("/Options/_Line Numbers"), nullptr, item_cb<on_option_line_numbers>, "<CheckItem>",
+     nullptr},
+    {"/Options/---", nullptr, nullptr, "<Separator>", nullptr},
+    {N_("/Options/_Auto Indent"), nullptr, item_cb<on_option_auto_indent>, "<CheckItem>", nullptr},
+    {N_("/_Help"), nullptr, nullptr, "<Branch>", nullptr},
+    {N_("/Help/_About"), nullptr, item_cb<on_help_about>, "<StockItem>", GTK_STOCK_ABOUT},
+};
+
+void create_menu_items(GtkItemFactory *factory) {
+    for (const MenuEntry &e : menu_entries) {
+        // The item factory takes non-const strings but does not modify them.
+        GtkItemFactoryEntry entry = {
+            const_cast<gchar *>(e.path),
+            const_cast<gchar *>(e.accelerator),
+            reinterpret_cast<GtkItemFactoryCallback>(e.callback),
+            0,
+            const_cast<gchar *>(e.item_type),
+            e.stock,
+        };
+        gtk_item_factory_create_item(factory, &entry, nullptr, 1);
+    }
+}
+
+gboolean accel_close(GtkAccelGroup *, GObject *, guint, GdkModifierType) {
+    on_file_close();
+    return TRUE;
+}
+
+gboolean accel_always_on_top(GtkAccelGroup *, GObject *, guint, GdkModifierType) {
+    on_option_always_on_top();
+    return TRUE;
+}
+
+void add_item_accelerator(GtkAccelGroup *group, const gchar *path, guint key,
+                          GdkModifierType mods) {
+    gtk_widget_add_accelerator(menu_get_item(path), "activate", group, key, mods, GtkAccelFlags(0));
+}
+
+} // namespace
+
+GtkWidget *create_menu_bar(GtkWidget *window) {
+    GtkAccelGroup *group = gtk_accel_group_new();
+    menu.factory = gtk_item_factory_new(GTK_TYPE_MENU_BAR, "<main>", group);
+    gtk_item_factory_set_translate_func(menu.factory, menu_translate, nullptr, nullptr);
+    create_menu_items(menu.factory);
+    gtk_window_add_accel_group(GTK_WINDOW(window), group);
+    g_object_unref(group);
+
+    gtk_accel_group_connect(group, GDK_w, GDK_CONTROL_MASK, GtkAccelFlags(0),
+                            g_cclosure_new(G_CALLBACK(accel_close), nullptr, nullptr));
+    gtk_accel_group_connect(group, GDK_t, GDK_CONTROL_MASK, GtkAccelFlags(0),
+                            g_cclosure_new(G_CALLBACK(accel_always_on_top), nullptr, nullptr));
+    add_item_accelerator(group, "/Edit/Redo", GDK_y, GDK_CONTROL_MASK);
+    add_item_accelerator(group, "/Search/Find Next", GDK_F3, GdkModifierType(0));
+    add_item_accelerator(group, "/Search/Find Previous", GDK_F3, GDK_SHIFT_MASK);
+    add_item_accelerator(group, "/Search/Replace...", GDK_r, GDK_CONTROL_MASK);
+
+    gtk_widget_set_sensitive(menu_get_item("/Search/Find Next"), FALSE);
+    gtk_widget_set_sensitive(menu_get_item("/Search/Find Previous"), FALSE);
+
+    menu.save = menu_get_item("/File/Save");
+    menu.cut = menu_get_item("/Edit/Cut");
+    menu.copy = menu_get_item("/Edit/Copy");
+    menu.paste = menu_get_item("/Edit/Paste");
+    menu.del = menu_get_item("/Edit/Delete");
+    menu_sensitivity_from_selection_bound(FALSE);
+
+    return gtk_item_factory_get_widget(menu.factory, "<main>");
+}
+
+GtkWidget *menu_get_item(const gchar *path) {
+    g_return_val_if_fail(menu.factory != nullptr, nullptr);
+    return gtk_item_factory_get_item(menu.factory, path);
+}
+
+void menu_sensitivity_from_modified_flag(gboolean is_text_modified) {
+    gtk_widget_set_sensitive(menu.save, is_text_modified);
+}
+
+void menu_sensitivity_from_selection_bound(gboolean is_bound_exist) {
+    gtk_widget_set_sensitive(menu.cut, is_bound_exist);
+    gtk_widget_set_sensitive(menu.copy, is_bound_exist);
+    gtk_widget_set_sensitive(menu.del, is_bound_exist);
+}
+
+void menu_sensitivity_from_clipboard() {
+    GtkClipboard *clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+    gtk_widget_set_sensitive(menu.paste, gtk_clipboard_wait_is_text_available(clipboard));
+}
+
+void menu_sensitivity_from_search() {
+    gtk_widget_set_sensitive(menu_get_item("/Search/Find Next"), TRUE);
+    gtk_widget_set_sensitive(menu_get_item("/Search/Find Previous"), TRUE);
+    menu.find_next_enabled = 1;
+}
+
+gint menu_find_next_enabled() {
+    return menu.find_next_enabled;
+}
+
+gchar *menu_translate(const gchar *path, gpointer) {
+    // GtkTranslateFunc wants a non-const result; the factory does not free or modify it.
+    return const_cast<gchar *>(gettext(path));
+}

@@ -1,0 +1,40 @@
+#include "app/state.h"
+
+AppState *pub = nullptr;
+
+DocumentInfo *document_info_new() {
+    DocumentInfo *fi = g_new0(DocumentInfo, 1);
+    fi->lineend = LINEEND_LF;
+    return fi;
+}
+
+DocumentInfo *document_info_copy(const DocumentInfo *fi) {
+    DocumentInfo *copy = g_new0(DocumentInfo, 1);
+    copy->path = g_strdup(fi->path);
+    copy->charset = g_strdup(fi->charset);
+    copy->forced = fi->forced;
+    copy->lineend = fi->lineend;
+    return copy;
+}
+
+void document_info_free(DocumentInfo *fi) {
+    if (!fi)
+        return;
+    g_free(fi->path);
+    g_free(fi->charset);
+    g_free(fi);
+}
+
+void document_info_reset(DocumentInfo *fi) {
+    g_clear_pointer(&fi->path, g_free);
+    g_clear_pointer(&fi->charset, g_free);
+    fi->forced = 0;
+    fi->lineend = LINEEND_LF;
+}
+
+void document_info_make_current(DocumentInfo *fi) {
+    if (pub->fi == fi)
+        return;
+    document_info_free(pub->fi);
+    pub->fi = fi;
+}

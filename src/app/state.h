@@ -1,0 +1,40 @@
+// The program-wide record: the current document and the main window's widgets.
+#pragma once
+
+#include <gtk/gtk.h>
+
+// Line-ending codes kept in DocumentInfo::lineend.
+constexpr char LINEEND_LF = 10;
+constexpr char LINEEND_CR = 13;
+constexpr char LINEEND_CR_LF = 23;
+
+struct DocumentInfo {
+    gchar *path;    // file-system encoding; null for an untitled document
+    gchar *charset; // null: detected when reading, the locale's set when saving
+    gint forced;    // 1 when the user gave the character set by hand
+    char lineend;   // LINEEND_LF, LINEEND_CR or LINEEND_CR_LF
+};
+
+struct EditorWindow {
+    GtkWidget *window;
+    GtkWidget *menubar;
+    GtkWidget *view;
+    GtkTextBuffer *buffer;
+};
+
+struct AppState {
+    DocumentInfo *fi;
+    EditorWindow *mw;
+};
+
+extern AppState *pub;
+
+// A record with the start-up values: no path, no character set, not forced, LF.
+DocumentInfo *document_info_new();
+// A deep copy that owns its strings.
+DocumentInfo *document_info_copy(const DocumentInfo *fi);
+void document_info_free(DocumentInfo *fi);
+// Back to the start-up values, in place.
+void document_info_reset(DocumentInfo *fi);
+// Replaces pub->fi by fi, releasing the old record.
+void document_info_make_current(DocumentInfo *fi);

@@ -1,0 +1,44 @@
+#include "app/window.h"
+
+#include "app/commands.h"
+#include "app/gptr.h"
+#include "app/menu.h"
+#include "file/file.h"
+#include "view/view.h"
+
+EditorWindow *create_main_window() {
+    EditorWindow *mw = g_new0(EditorWindow, 1);
+
+    GtkWidget *window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_widget_set_name(window, "Vellit");
+    gtk_window_set_default_icon_name("vellit");
+    // Quit decides first; hiding afterwards keeps the widgets alive until main returns.
+    g_signal_connect(window, "delete-event", G_CALLBACK(on_file_quit), nullptr);
+    g_signal_connect_after(window, "delete-event", G_CALLBACK(gtk_widget_hide_on_delete), nullptr);
+
+    GtkWidget *vbox = gtk_vbox_new(FALSE, 0);
+    gtk_container_add(GTK_CONTAINER(window), vbox);
+
+    GtkWidget *menubar = create_menu_bar(window);
+    gtk_box_pack_start(GTK_BOX(vbox), menubar, FALSE, FALSE, 0);
+
+    GtkWidget *sw = gtk_scrolled_window_new(nullptr, nullptr);
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(sw), GTK_POLICY_AUTOMATIC,
+                                   GTK_POLICY_ALWAYS);
+    gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(sw), GTK_SHADOW_IN);
+    gtk_box_pack_start(GTK_BOX(vbox), sw, TRUE, TRUE, 0);
+
+    GtkWidget *view = create_text_view();
+    gtk_container_add(GTK_CONTAINER(sw), view);
+
+    mw->window = window;
+    mw->menubar = menubar;
+    mw->view = view;
+    mw->buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
+    return mw;
+}
+
+void set_main_window_title() {
+    GCharPtr title(get_file_basename(pub->fi->path, TRUE));
+    gtk_window_set_title(GTK_WINDOW(pub->mw->window), title.get());
+}

@@ -1,0 +1,8 @@
+// The main window: menu bar above a scrolled text view.
+#pragma once
+
+#include "app/state.h"
+
+EditorWindow *create_main_window();
+// The decorated display name of the current document, without the modified mark.
+void set_main_window_title();

@@ -1,0 +1,3 @@
+#include "file/dnd.h"
+
+void dnd_init(GtkWidget *) {}

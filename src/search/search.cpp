@@ -1,0 +1,7 @@
+#include "search/search.h"
+
+void on_search_find() {}
+void on_search_find_next() {}
+void on_search_find_previous() {}
+void on_search_replace() {}
+void on_search_jump_to() {}

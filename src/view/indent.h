@@ -1,0 +1,19 @@
+// Automatic indentation, block indent and unindent, and the tab width with its toggle.
+#pragma once
+
+#include <gtk/gtk.h>
+
+// "/Options/Auto Indent".
+void on_option_auto_indent();
+void indent_set_state(gint state);
+gint indent_get_state();
+// Return with automatic indentation on.
+void indent_real(GtkWidget *view);
+gint get_current_tab_width();
+void indent_set_default_tab_width(gint width);
+void indent_refresh_tab_width(GtkWidget *view);
+void indent_toggle_tab_width(GtkWidget *view);
+void indent_multi_line_indent(GtkTextBuffer *buffer);
+void indent_multi_line_unindent(GtkTextBuffer *buffer);
+// The white space that begins a line, cut at limit when given; null when there is none.
+gchar *compute_indentation(GtkTextBuffer *buffer, GtkTextIter *limit, gint line);

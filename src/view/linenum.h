@@ -1,0 +1,9 @@
+// The line-number margin in the view's left border window.
+#pragma once
+
+#include <gtk/gtk.h>
+
+void linenum_init(GtkWidget *view);
+void show_line_numbers(GtkWidget *view, gboolean visible);
+// "/Options/Line Numbers".
+void on_option_line_numbers();

@@ -1,0 +1,14 @@
+// Undo and redo of the user's changes to the buffer, with typed runs grouped into steps.
+#pragma once
+
+#include <gtk/gtk.h>
+
+void undo_init(GtkWidget *view, GtkWidget *undo_item, GtkWidget *redo_item);
+void undo_clear_all(GtkTextBuffer *buffer);
+void undo_reset_modified_step(GtkTextBuffer *buffer);
+void undo_set_sequency(gboolean seq);
+void undo_set_sequency_reserve();
+void undo_undo(GtkTextBuffer *buffer);
+void undo_redo(GtkTextBuffer *buffer);
+gint undo_undo_real(GtkTextBuffer *buffer);
+gint undo_redo_real(GtkTextBuffer *buffer);

@@ -1,0 +1,253 @@
+#include "support/editor_fixture.h"
+
+#include "app/config.h"
+#include "app/gptr.h"
+#include "app/menu.h"
+#include "app/startup.h"
+#include "app/window.h"
+#include "view/undo.h"
+#include "view/view.h"
+
+#include <deque>
+#include <gdk/gdkkeysyms.h>
+#include <set>
+
+namespace {
+
+struct PendingAnswer {
+    gint response;
+    std::function<void(GtkDialog *)> act;
+    std::shared_ptr<SeenDialog> seen;
+};
+
+std::deque<PendingAnswer> answers;
+std::set<GtkWidget *> answered; // dialogs already answered (a question may be run again)
+guint answer_timer = 0;
+std::string temp_root;
+
+GtkWidget *find_new_dialog() {
+    GtkWidget *found = nullptr;
+    GList *toplevels = gtk_window_list_toplevels();
+    for (GList *l = toplevels; l; l = l->next) {
+        GtkWidget *w = GTK_WIDGET(l->data);
+        if (GTK_IS_DIALOG(w) && gtk_widget_get_mapped(w) && gtk_window_get_modal(GTK_WINDOW(w)) &&
+            !answered.count(w)) {
+            found = w;
+            break;
+        }
+    }
+    g_list_free(toplevels);
+    return found;
+}
+
+void forget_dialog(gpointer data, GObject *) {
+    answered.erase(static_cast<GtkWidget *>(data));
+}
+
+gboolean answer_tick(gpointer) {
+    if (answers.empty()) {
+        answer_timer = 0;
+        return FALSE;
+    }
+    GtkWidget *dialog = find_new_dialog();
+    if (!dialog)
+        return TRUE;
+    PendingAnswer answer = std::move(answers.front());
+    answers.pop_front();
+    answered.insert(dialog);
+    g_object_weak_ref(G_OBJECT(dialog), forget_dialog, dialog);
+
+    answer.seen->seen = true;
+    if (const gchar *t = gtk_window_get_title(GTK_WINDOW(dialog)))
+        answer.seen->title = t;
+    if (GTK_IS_MESSAGE_DIALOG(dialog)) {
+        gchar *text = nullptr;
+        g_object_get(dialog, "text", &text, nullptr);
+        answer.seen->text = text ? text : "";
+        g_free(text);
+    }
+    if (answer.act)
+        answer.act(GTK_DIALOG(dialog));
+    if (answer.response != GTK_RESPONSE_NONE)
+        gtk_dialog_response(GTK_DIALOG(dialog), answer.response);
+    return TRUE;
+}
+
+guint keycode_for(guint keyval, gint *group) {
+    GdkKeymapKey *keys = nullptr;
+    gint n = 0;
+    guint code = 0;
+    *group = 0;
+    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_default(), keyval, &keys, &n) && n > 0) {
+        code = keys[0].keycode;
+        *group = keys[0].group;
+    }
+    g_free(keys);
+    return code;
+}
+
+void deliver_key(GtkWidget *toplevel, GdkEventType type, guint keyval, guint modifiers) {
+    GdkEvent *event = gdk_event_new(type);
+    GdkWindow *window = gtk_widget_get_window(toplevel);
+    event->key.window = GDK_WINDOW(g_object_ref(window));
+    event->key.send_event = FALSE;
+    event->key.time = GDK_CURRENT_TIME;
+    event->key.state = modifiers;
+    event->key.keyval = keyval;
+    gint group = 0;
+    event->key.hardware_keycode = keycode_for(keyval, &group);
+    event->key.group = group;
+    gunichar ch = gdk_keyval_to_unicode(keyval);
+    gchar utf8[8] = {0};
+    if (ch >= 0x20 && !(modifiers & GDK_CONTROL_MASK))
+        g_unichar_to_utf8(ch, utf8);
+    event->key.string = g_strdup(utf8);
+    event->key.length = strlen(utf8);
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+}
+
+} // namespace
+
+void EditorTest::SetUpTestSuite() {
+    if (pub)
+        return;
+    pub = g_new0(AppState, 1);
+    pub->fi = document_info_new();
+    pub->mw = create_main_window();
+    ConfigValues config = {600, 400, g_strdup("Monospace 12"), 0, 0, 0};
+    load_config_file(&config);
+    startup_apply_config(&config);
+    gtk_widget_show_all(pub->mw->window);
+    g_free(config.fontname);
+    startup_attach_features();
+    set_main_window_title();
+    gtk_widget_grab_focus(pub->mw->view);
+    run_until([] { return gtk_widget_get_mapped(pub->mw->view); });
+    flush();
+}
+
+void EditorTest::SetUp() {
+    document_info_reset(pub->fi);
+    set_text("");
+    undo_clear_all(buffer());
+    force_call_cb_modified_changed(view());
+    gtk_widget_grab_focus(view());
+    flush();
+}
+
+void EditorTest::TearDown() {
+    EXPECT_EQ(pending_answers(), 0u) << "a dialog the test expected did not appear";
+    answers.clear();
+}
+
+void EditorTest::send_key(guint keyval, guint modifiers) {
+    send_key_to(pub->mw->window, keyval, modifiers);
+}
+
+void EditorTest::send_key_to(GtkWidget *toplevel, guint keyval, guint modifiers) {
+    deliver_key(toplevel, GDK_KEY_PRESS, keyval, modifiers);
+    deliver_key(toplevel, GDK_KEY_RELEASE, keyval, modifiers);
+    flush();
+}
+
+void EditorTest::type_text(const std::string &text) {
+    for (const gchar *p = text.c_str(); *p; p = g_utf8_next_char(p)) {
+        gunichar ch = g_utf8_get_char(p);
+        if (ch == '\n')
+            send_key(GDK_Return);
+        else if (ch == '\t')
+            send_key(GDK_Tab);
+        else
+            send_key(gdk_unicode_to_keyval(ch));
+    }
+}
+
+void EditorTest::flush() {
+    while (gtk_events_pending())
+        gtk_main_iteration_do(FALSE);
+}
+
+bool EditorTest::run_until(const std::function<bool()> &cond, int timeout_ms) {
+    gint64 deadline = g_get_monotonic_time() + gint64(timeout_ms) * 1000;
+    while (!cond()) {
+        if (g_get_monotonic_time() > deadline)
+            return false;
+        if (gtk_events_pending())
+            gtk_main_iteration_do(FALSE);
+        else
+            g_usleep(1000);
+    }
+    return true;
+}
+
+std::shared_ptr<SeenDialog> EditorTest::answer_next_dialog(gint response,
+                                                           std::function<void(GtkDialog *)> act) {
+    auto seen = std::make_shared<SeenDialog>();
+    answers.push_back({response, std::move(act), seen});
+    if (!answer_timer)
+        answer_timer = g_timeout_add(20, answer_tick, nullptr);
+    return seen;
+}
+
+size_t EditorTest::pending_answers() {
+    return answers.size();
+}
+
+std::string EditorTest::title() {
+    const gchar *t = gtk_window_get_title(GTK_WINDOW(pub->mw->window));
+    return t ? t : "";
+}
+
+bool EditorTest::item_sensitive(const char *path) {
+    GtkWidget *item = menu_get_item(path);
+    return item && gtk_widget_get_sensitive(item);
+}
+
+std::string EditorTest::text() {
+    GtkTextIter start, end;
+    gtk_text_buffer_get_bounds(pub->mw->buffer, &start, &end);
+    GCharPtr t(gtk_text_buffer_get_text(pub->mw->buffer, &start, &end, FALSE));
+    return t.get();
+}
+
+void EditorTest::set_text(const std::string &text) {
+    GtkTextBuffer *b = pub->mw->buffer;
+    force_block_cb_modified_changed(pub->mw->view);
+    gtk_text_buffer_set_text(b, text.c_str(), -1);
+    GtkTextIter start;
+    gtk_text_buffer_get_start_iter(b, &start);
+    gtk_text_buffer_place_cursor(b, &start);
+    gtk_text_buffer_set_modified(b, FALSE);
+    force_unblock_cb_modified_changed(pub->mw->view);
+    force_call_cb_modified_changed(pub->mw->view);
+}
+
+gint EditorTest::cursor_offset() {
+    GtkTextIter iter;
+    gtk_text_buffer_get_iter_at_mark(pub->mw->buffer, &iter,
+                                     gtk_text_buffer_get_insert(pub->mw->buffer));
+    return gtk_text_iter_get_offset(&iter);
+}
+
+void EditorTest::place_cursor(gint offset) {
+    GtkTextIter iter;
+    gtk_text_buffer_get_iter_at_offset(pub->mw->buffer, &iter, offset);
+    gtk_text_buffer_place_cursor(pub->mw->buffer, &iter);
+}
+
+void EditorTest::select_range(gint start, gint end) {
+    GtkTextIter a, b;
+    gtk_text_buffer_get_iter_at_offset(pub->mw->buffer, &a, start);
+    gtk_text_buffer_get_iter_at_offset(pub->mw->buffer, &b, end);
+    // The cursor ("insert") goes to end, the selection bound to start.
+    gtk_text_buffer_select_range(pub->mw->buffer, &b, &a);
+}
+
+std::string EditorTest::temp_dir() {
+    if (temp_root.empty()) {
+        GCharPtr dir(g_dir_make_tmp("vellit-test-XXXXXX", nullptr));
+        temp_root = dir.get();
+    }
+    return temp_root;
+}

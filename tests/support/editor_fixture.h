@@ -1,0 +1,60 @@
+// In-process tests of the real main window: real key events through the toolkit's event
+// path, modal dialogs answered from a timer, conditions awaited with a time-out.
+#pragma once
+
+#include "app/state.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <memory>
+#include <string>
+
+// What a dialog answered by DialogAnswerer looked like.
+struct SeenDialog {
+    bool seen = false;
+    std::string title;
+    std::string text; // a message dialog's primary text
+};
+
+class EditorTest : public ::testing::Test {
+  protected:
+    // The window is built once per process, like the program's; SetUp empties the document.
+    static void SetUpTestSuite();
+    void SetUp() override;
+    void TearDown() override;
+
+    GtkWidget *window() const { return pub->mw->window; }
+    GtkWidget *view() const { return pub->mw->view; }
+    GtkTextBuffer *buffer() const { return pub->mw->buffer; }
+
+    // A key press and release delivered to the main window as the X server would.
+    static void send_key(guint keyval, guint modifiers = 0);
+    // The same for another top-level window, such as a dialog.
+    static void send_key_to(GtkWidget *toplevel, guint keyval, guint modifiers = 0);
+    // One key press per character; '\n' is Return, '\t' is Tab.
+    static void type_text(const std::string &text);
+    // Runs pending events and idle handlers.
+    static void flush();
+    // Runs the main loop until cond holds; false after the time-out.
+    static bool run_until(const std::function<bool()> &cond, int timeout_ms = 5000);
+
+    // Answers the next modal dialog that appears (optionally after acting on it) with
+    // response, or leaves the answer to act with GTK_RESPONSE_NONE; the returned record is
+    // filled in when the dialog is found.
+    static std::shared_ptr<SeenDialog>
+    answer_next_dialog(gint response, std::function<void(GtkDialog *)> act = nullptr);
+    // Dialog answers still waiting for their dialog.
+    static size_t pending_answers();
+
+    static std::string title();
+    static bool item_sensitive(const char *path);
+    static std::string text();
+    // Replaces the document's text as a load would: not recorded, not modified.
+    static void set_text(const std::string &text);
+    static gint cursor_offset();
+    static void place_cursor(gint offset);
+    static void select_range(gint start, gint end);
+    // The program's own path for a temporary file or folder of this test.
+    static std::string temp_dir();
+};

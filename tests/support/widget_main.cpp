@@ -1,0 +1,20 @@
+// main() of the widget tests: the toolkit is initialised once, with a private settings folder.
+#include "app/gptr.h"
+#include "app/i18n.h"
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+int main(int argc, char **argv) {
+    if (!g_getenv("XDG_CONFIG_HOME")) {
+        GCharPtr dir(g_dir_make_tmp("vellit-config-XXXXXX", nullptr));
+        g_setenv("XDG_CONFIG_HOME", dir.get(), TRUE);
+    }
+    bindtextdomain(GETTEXT_PACKAGE, VELLIT_LOCALEDIR);
+    bind_textdomain_codeset(GETTEXT_PACKAGE, "UTF-8");
+    textdomain(GETTEXT_PACKAGE);
+    testing::InitGoogleTest(&argc, argv);
+    gtk_init(&argc, &argv);
+    g_set_application_name("Vellit");
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Runs a command under a private Xvfb (and, with --wm, the openbox window manager).
+# Xvfb picks a free display itself (-displayfd), so many of these can run at once.
+set -u
+wm=0
+if [ "${1:-}" = "--wm" ]; then wm=1; shift; fi
+
+dir=$(mktemp -d)
+trap 'kill $wm_pid $xvfb_pid 2>/dev/null; wait 2>/dev/null; rm -rf "$dir"' EXIT
+wm_pid=
+mkfifo "$dir/fd"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$dir/fd" >"$dir/xvfb.log" 2>&1 &
+xvfb_pid=$!
+if ! read -r -t 20 display <"$dir/fd"; then
+  echo "xvfb-run.sh: Xvfb did not start" >&2
+  cat "$dir/xvfb.log" >&2
+  exit 1
+fi
+export DISPLAY=":$display"
+unset WAYLAND_DISPLAY
+export XDG_CONFIG_HOME="$dir/config"
+mkdir -p "$XDG_CONFIG_HOME"
+if [ "$wm" = 1 ]; then
+  openbox --sm-disable >"$dir/wm.log" 2>&1 &
+  wm_pid=$!
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.05
+  done
+fi
+"$@"
+rc=$?
+exit $rc

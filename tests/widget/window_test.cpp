@@ -1,0 +1,158 @@
+// The main window at start-up: title, menu sensitivity, accelerators, keyval memory,
+// right click, message dialogs.
+#include "app/dialog.h"
+#include "app/menu.h"
+#include "support/editor_fixture.h"
+#include "view/view.h"
+
+#include <gdk/gdkkeysyms.h>
+
+namespace {
+
+class WindowTest : public EditorTest {};
+
+TEST_F(WindowTest, UntitledTitleAndStartSensitivity) {
+    EXPECT_EQ(title(), "(Untitled)");
+    EXPECT_TRUE(item_sensitive("/File/Save"));
+    for (const char *path :
+         {"/Edit/Cut", "/Edit/Copy", "/Edit/Delete", "/Search/Find Next", "/Search/Find Previous"})
+        EXPECT_FALSE(item_sensitive(path)) << path;
+}
+
+TEST_F(WindowTest, TypingMarksTitleModified) {
+    type_text("ab");
+    EXPECT_EQ(text(), "ab");
+    EXPECT_EQ(title(), "*(Untitled)");
+}
+
+TEST_F(WindowTest, SelectionDrivesCutCopyDelete) {
+    set_text("hello");
+    select_range(1, 3);
+    flush();
+    EXPECT_TRUE(item_sensitive("/Edit/Cut"));
+    EXPECT_TRUE(item_sensitive("/Edit/Copy"));
+    EXPECT_TRUE(item_sensitive("/Edit/Delete"));
+    place_cursor(0);
+    flush();
+    EXPECT_FALSE(item_sensitive("/Edit/Cut"));
+}
+
+TEST_F(WindowTest, KeyvalMemory) {
+    set_text("abc");
+    send_key(GDK_Left, GDK_CONTROL_MASK);
+    EXPECT_EQ(get_current_keyval(), 0x10000u + GDK_Left);
+    send_key(GDK_a);
+    EXPECT_EQ(get_current_keyval(), guint(GDK_a));
+    // Ctrl+Tab is consumed by the view's own bindings: nothing is remembered.
+    send_key(GDK_Tab, GDK_CONTROL_MASK);
+    EXPECT_EQ(get_current_keyval(), 0u);
+}
+
+TEST_F(WindowTest, PasteKeyRemembersControlKeyval) {
+    // With the clipboard empty the Paste item is insensitive, so Ctrl+V reaches the view.
+    gtk_clipboard_clear(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
+    menu_sensitivity_from_clipboard();
+    send_key(GDK_v, GDK_CONTROL_MASK);
+    EXPECT_EQ(get_current_keyval(), 0x10076u);
+}
+
+gboolean count_activation(GtkWidget *, gpointer data) {
+    ++*static_cast<int *>(data);
+    return FALSE;
+}
+
+TEST_F(WindowTest, SecondAcceleratorsReachTheSameItems) {
+    struct Case {
+        const char *path;
+        guint key1, mods1, key2, mods2;
+    } cases[] = {
+        {"/Edit/Redo", GDK_y, GDK_CONTROL_MASK, GDK_z, GDK_CONTROL_MASK | GDK_SHIFT_MASK},
+        {"/Search/Replace...", GDK_r, GDK_CONTROL_MASK, GDK_h, GDK_CONTROL_MASK},
+    };
+    for (const Case &c : cases) {
+        GtkWidget *item = menu_get_item(c.path);
+        gboolean was = gtk_widget_get_sensitive(item);
+        gtk_widget_set_sensitive(item, TRUE);
+        int count = 0;
+        gulong id = g_signal_connect(item, "activate", G_CALLBACK(count_activation), &count);
+        send_key(c.key1, c.mods1);
+        send_key(c.key2, c.mods2);
+        g_signal_handler_disconnect(item, id);
+        gtk_widget_set_sensitive(item, was);
+        EXPECT_EQ(count, 2) << c.path;
+    }
+}
+
+TEST_F(WindowTest, F3DoesNothingWhileFindNextIsInsensitive) {
+    GtkWidget *item = menu_get_item("/Search/Find Next");
+    ASSERT_FALSE(gtk_widget_get_sensitive(item));
+    int count = 0;
+    gulong id = g_signal_connect(item, "activate", G_CALLBACK(count_activation), &count);
+    send_key(GDK_F3);
+    send_key(GDK_g, GDK_CONTROL_MASK);
+    g_signal_handler_disconnect(item, id);
+    EXPECT_EQ(count, 0);
+}
+
+void right_click(GtkWidget *view, gint offset) {
+    GtkTextIter iter;
+    GtkTextBuffer *buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
+    gtk_text_buffer_get_iter_at_offset(buffer, &iter, offset);
+    GdkRectangle rect;
+    gtk_text_view_get_iter_location(GTK_TEXT_VIEW(view), &iter, &rect);
+    gint x, y;
+    gtk_text_view_buffer_to_window_coords(GTK_TEXT_VIEW(view), GTK_TEXT_WINDOW_TEXT, rect.x + 1,
+                                          rect.y + rect.height / 2, &x, &y);
+    // The view's context menu would pop up and grab; stop the emission after our handler.
+    gulong id = g_signal_connect_after(view, "button-press-event",
+                                       G_CALLBACK(+[](GtkWidget *w, GdkEventButton *, gpointer) {
+                                           g_signal_stop_emission_by_name(w, "button-press-event");
+                                           return TRUE;
+                                       }),
+                                       nullptr);
+    GdkEvent *event = gdk_event_new(GDK_BUTTON_PRESS);
+    event->button.window = GDK_WINDOW(
+        g_object_ref(gtk_text_view_get_window(GTK_TEXT_VIEW(view), GTK_TEXT_WINDOW_TEXT)));
+    event->button.button = 3;
+    event->button.x = x;
+    event->button.y = y;
+    event->button.time = GDK_CURRENT_TIME;
+    event->button.device = gdk_device_get_core_pointer();
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+    g_signal_handler_disconnect(view, id);
+}
+
+TEST_F(WindowTest, RightClickMovesCursorOutsideSelectionOnly) {
+    set_text("one two three");
+    select_range(4, 7);
+    right_click(view(), 5);
+    EXPECT_TRUE(gtk_text_buffer_get_selection_bounds(buffer(), nullptr, nullptr));
+    right_click(view(), 10);
+    EXPECT_FALSE(gtk_text_buffer_get_selection_bounds(buffer(), nullptr, nullptr));
+    EXPECT_EQ(cursor_offset(), 10);
+}
+
+TEST_F(WindowTest, QuestionButtonsAndResponses) {
+    GtkWidget *dialog = create_dialog_message_question(window(), "%s", "Go?");
+    GList *buttons =
+        gtk_container_get_children(GTK_CONTAINER(gtk_dialog_get_action_area(GTK_DIALOG(dialog))));
+    std::vector<gint> order;
+    for (GList *l = buttons; l; l = l->next)
+        order.insert(order.begin(), // packed from the end: the list runs right to left
+                     gtk_dialog_get_response_for_widget(GTK_DIALOG(dialog), GTK_WIDGET(l->data)));
+    g_list_free(buttons);
+    gtk_widget_destroy(dialog);
+    EXPECT_EQ(order, (std::vector<gint>{GTK_RESPONSE_NO, GTK_RESPONSE_CANCEL, GTK_RESPONSE_YES}));
+
+    // Enter presses the default button, Escape closes the question.
+    auto press = [](guint key) { return [key](GtkDialog *d) { send_key_to(GTK_WIDGET(d), key); }; };
+    auto seen = answer_next_dialog(GTK_RESPONSE_NONE, press(GDK_Return));
+    EXPECT_EQ(run_dialog_message_question(window(), "Save changes to '%s'?", "100%done.txt"),
+              GTK_RESPONSE_YES);
+    EXPECT_EQ(seen->text, "Save changes to '100%done.txt'?");
+    answer_next_dialog(GTK_RESPONSE_NONE, press(GDK_Escape));
+    EXPECT_EQ(run_dialog_message_question(window(), "%s", "Go?"), GTK_RESPONSE_DELETE_EVENT);
+}
+
+} // namespace
