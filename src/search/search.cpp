@@ -1,7 +1,130 @@
+// The search state, Find Next and Find Previous, and the marking of every occurrence.
 #include "search/search.h"
 
-void on_search_find() {}
-void on_search_find_next() {}
-void on_search_find_previous() {}
-void on_search_replace() {}
-void on_search_jump_to() {}
+#include "app/dialog.h"
+#include "app/i18n.h"
+#include "app/state.h"
+#include "view/hlight.h"
+#include "view/view.h"
+
+namespace {
+
+SearchState state;
+
+GtkTextIter iter_at_insert(GtkTextBuffer *buffer) {
+    GtkTextIter iter;
+    gtk_text_buffer_get_iter_at_mark(buffer, &iter, gtk_text_buffer_get_insert(buffer));
+    return iter;
+}
+
+gboolean find_forward(const GtkTextIter *from, GtkTextIter *ms, GtkTextIter *me) {
+    return gtk_source_iter_forward_search(from, state.search_string.get(), search_flags(), ms, me,
+                                          nullptr);
+}
+
+gboolean find_backward(const GtkTextIter *from, GtkTextIter *ms, GtkTextIter *me) {
+    return gtk_source_iter_backward_search(from, state.search_string.get(), search_flags(), ms, me,
+                                           nullptr);
+}
+
+gboolean search_forward(GtkTextBuffer *buffer, const GtkTextIter *from, GtkTextIter *ms,
+                        GtkTextIter *me) {
+    if (find_forward(from, ms, me))
+        return TRUE;
+    GtkTextIter start;
+    gtk_text_buffer_get_start_iter(buffer, &start);
+    return find_forward(&start, ms, me);
+}
+
+// An occurrence that ends at the cursor is the one just found: step back past it.
+gboolean search_backward(GtkTextBuffer *buffer, const GtkTextIter *from, GtkTextIter *ms,
+                         GtkTextIter *me) {
+    gboolean found = find_backward(from, ms, me);
+    if (found && gtk_text_iter_equal(me, from)) {
+        GtkTextIter before = *ms;
+        found = find_backward(&before, ms, me);
+    }
+    if (found)
+        return TRUE;
+    GtkTextIter end;
+    gtk_text_buffer_get_end_iter(buffer, &end);
+    return find_backward(&end, ms, me);
+}
+
+gboolean wants_highlight(gint mode) {
+    if (mode == SEARCH_FIND)
+        return TRUE;
+    return mode != SEARCH_REPLACE && !hlight_check_searched();
+}
+
+} // namespace
+
+SearchState &search_state() {
+    return state;
+}
+
+GtkSourceSearchFlags search_flags() {
+    if (state.match_case)
+        return GTK_SOURCE_SEARCH_VISIBLE_ONLY;
+    return GtkSourceSearchFlags(GTK_SOURCE_SEARCH_CASE_INSENSITIVE | GTK_SOURCE_SEARCH_TEXT_ONLY);
+}
+
+gint highlight_all_matches(GtkTextBuffer *buffer, const gchar *string) {
+    g_return_val_if_fail(GTK_IS_TEXT_BUFFER(buffer), 0);
+    if (!string)
+        return 0;
+    GtkTextIter iter, end, ms, me;
+    gtk_text_buffer_get_bounds(buffer, &iter, &end);
+    gtk_text_buffer_remove_all_tags(buffer, &iter, &end);
+    gint found = 0;
+    const GtkSourceSearchFlags flags = search_flags();
+    while (gtk_source_iter_forward_search(&iter, string, flags, &ms, &me, nullptr)) {
+        gtk_text_buffer_apply_tag_by_name(buffer, "searched", &ms, &me);
+        iter = me;
+        found = 1;
+    }
+    if (!hlight_check_searched())
+        hlight_toggle_searched(buffer);
+    return found;
+}
+
+gint document_search_real(GtkWidget *view, gint mode) {
+    g_return_val_if_fail(GTK_IS_TEXT_VIEW(view), 0);
+    GtkTextBuffer *buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
+    if (!state.search_string)
+        return 0;
+    if (wants_highlight(mode))
+        highlight_all_matches(buffer, state.search_string.get());
+    gtk_text_mark_set_visible(gtk_text_buffer_get_selection_bound(buffer), FALSE);
+
+    const GtkTextIter cursor = iter_at_insert(buffer);
+    GtkTextIter ms, me;
+    gboolean found = mode == SEARCH_PREVIOUS ? search_backward(buffer, &cursor, &ms, &me)
+                                             : search_forward(buffer, &cursor, &ms, &me);
+    if (!found) {
+        if (mode == SEARCH_FIND)
+            run_dialog_message(gtk_widget_get_toplevel(view), GTK_MESSAGE_WARNING, "%s",
+                               _("Search string not found"));
+        return 0;
+    }
+    gtk_text_buffer_place_cursor(buffer, &ms);
+    gtk_text_buffer_move_mark_by_name(buffer, "insert", &me);
+    scroll_to_cursor(buffer, 0.05);
+    return 1;
+}
+
+void cb_toggle_match_case(GtkToggleButton *button, gpointer) {
+    state.match_case = gtk_toggle_button_get_active(button) ? 1 : 0;
+}
+
+void cb_toggle_replace_all(GtkToggleButton *button, gpointer) {
+    state.replace_all = gtk_toggle_button_get_active(button) ? 1 : 0;
+}
+
+void on_search_find_next() {
+    document_search_real(pub->mw->view, SEARCH_NEXT);
+}
+
+void on_search_find_previous() {
+    document_search_real(pub->mw->view, SEARCH_PREVIOUS);
+}

@@ -1,7 +1,40 @@
 // Searching the document, the find and replace dialogs, and jumping to a line.
 #pragma once
 
+#include "app/gptr.h"
+#include "search/source_search.h"
+
 #include <gtk/gtk.h>
+
+// What the find and replace dialogs last accepted, for the whole process.
+struct SearchState {
+    GCharPtr search_string;  // none until a dialog is accepted
+    GCharPtr replace_string; // none until a Replace dialog is accepted
+    gint match_case = 0;     // 1: exact comparison
+    gint replace_all = 0;    // 1: replace without asking
+};
+// The one search state, shared by the search and the dialogs.
+SearchState &search_state();
+
+// The flags for the iterator searches, from match_case.
+GtkSourceSearchFlags search_flags();
+
+// Search modes of document_search_real.
+constexpr gint SEARCH_FIND = 0;      // after the Find dialog: marks all, warns when none
+constexpr gint SEARCH_NEXT = 1;      // Find Next
+constexpr gint SEARCH_PREVIOUS = -1; // Find Previous
+constexpr gint SEARCH_REPLACE = 2;   // one step of the asking replace
+
+// Selects the next (or previous) occurrence of the search string, wrapping around the
+// document once; 1 when one was found.
+gint document_search_real(GtkWidget *view, gint mode);
+// Marks every occurrence "searched" (dropping all other marks) and arms their removal;
+// 1 when at least one was marked.
+gint highlight_all_matches(GtkTextBuffer *buffer, const gchar *string);
+
+// "toggled" handlers of the dialogs' check buttons.
+void cb_toggle_match_case(GtkToggleButton *button, gpointer data);
+void cb_toggle_replace_all(GtkToggleButton *button, gpointer data);
 
 // "/Search/..." commands.
 void on_search_find();

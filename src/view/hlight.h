@@ -3,6 +3,9 @@
 
 #include <gtk/gtk.h>
 
+// Creates the tags "searched" and "replaced" and the handlers on the buffer and the main view.
 void hlight_init(GtkTextBuffer *buffer);
+// 1 while the marks are armed: the next change of the buffer removes them all.
 gint hlight_check_searched();
+// Arms or disarms the removal (adds or removes no tag); returns the new state.
 gint hlight_toggle_searched(GtkTextBuffer *buffer);

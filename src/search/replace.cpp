@@ -1,0 +1,278 @@
+// The Find and Replace dialogs, and replacing with a question at each occurrence or at once.
+#include "search/replace.h"
+
+#include "app/dialog.h"
+#include "app/i18n.h"
+#include "app/menu.h"
+#include "app/state.h"
+#include "search/search.h"
+#include "view/hlight.h"
+#include "view/undo.h"
+
+namespace {
+
+struct ReplaceState {
+    gint find_entry_length = 0; // characters in the open dialog's "Fi_nd what:" entry
+};
+ReplaceState dlg;
+
+constexpr guint TABLE_SPACING = 8;
+
+// Begins a user action on the buffer and ends it when it goes out of scope.
+class UserAction {
+  public:
+    explicit UserAction(GtkTextBuffer *buffer) : buffer_(buffer) {
+        gtk_text_buffer_begin_user_action(buffer_);
+    }
+    ~UserAction() { gtk_text_buffer_end_user_action(buffer_); }
+    UserAction(const UserAction &) = delete;
+    UserAction &operator=(const UserAction &) = delete;
+
+  private:
+    GtkTextBuffer *buffer_;
+};
+
+void set_ok_sensitive(GtkEditable *entry, gboolean sensitive) {
+    GtkWidget *dialog = gtk_widget_get_toplevel(GTK_WIDGET(entry));
+    if (GTK_IS_DIALOG(dialog))
+        gtk_dialog_set_response_sensitive(GTK_DIALOG(dialog), GTK_RESPONSE_OK, sensitive);
+}
+
+// The entry's length arrives in bytes; the count is kept in characters.
+void cb_find_entry_inserted(GtkEditable *entry, const gchar *text, gint length, gint *, gpointer) {
+    if (dlg.find_entry_length == 0)
+        set_ok_sensitive(entry, TRUE);
+    dlg.find_entry_length += g_utf8_strlen(text, length);
+}
+
+// Setting an entry's text deletes from 0 to -1, "to the end": count what is really there.
+void cb_find_entry_deleted(GtkEditable *entry, gint start, gint end, gpointer) {
+    const gint length = gtk_entry_get_text_length(GTK_ENTRY(entry));
+    if (end < 0 || end > length)
+        end = length;
+    if (start < 0 || start > end)
+        return;
+    dlg.find_entry_length -= end - start;
+    if (dlg.find_entry_length == 0)
+        set_ok_sensitive(entry, FALSE);
+}
+
+GtkWidget *attach_label(GtkWidget *table, const gchar *text, guint row) {
+    GtkWidget *label = gtk_label_new_with_mnemonic(text);
+    gtk_misc_set_alignment(GTK_MISC(label), 0.0, 0.5);
+    gtk_table_attach_defaults(GTK_TABLE(table), label, 0, 1, row, row + 1);
+    return label;
+}
+
+GtkWidget *attach_entry(GtkWidget *table, const gchar *label_text, guint row, const gchar *text) {
+    GtkWidget *label = attach_label(table, label_text, row);
+    GtkWidget *entry = gtk_entry_new();
+    gtk_table_attach_defaults(GTK_TABLE(table), entry, 1, 2, row, row + 1);
+    gtk_label_set_mnemonic_widget(GTK_LABEL(label), entry);
+    if (text)
+        gtk_entry_set_text(GTK_ENTRY(entry), text);
+    gtk_entry_set_activates_default(GTK_ENTRY(entry), TRUE);
+    return entry;
+}
+
+void attach_check(GtkWidget *table, const gchar *text, guint row, gint active,
+                  void (*on_toggled)(GtkToggleButton *, gpointer)) {
+    GtkWidget *check = gtk_check_button_new_with_mnemonic(text);
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(check), active != 0);
+    g_signal_connect(check, "toggled", G_CALLBACK(on_toggled), nullptr);
+    gtk_table_attach_defaults(GTK_TABLE(table), check, 0, 2, row, row + 1);
+}
+
+GtkWidget *create_dialog_search(GtkWidget *view, gint mode) {
+    const gboolean replace = mode == DIALOG_REPLACE;
+    GtkWidget *dialog = gtk_dialog_new_with_buttons(
+        replace ? _("Replace") : _("Find"), GTK_WINDOW(gtk_widget_get_toplevel(view)),
+        GTK_DIALOG_DESTROY_WITH_PARENT, GTK_STOCK_CANCEL, GTK_RESPONSE_CANCEL,
+        replace ? GTK_STOCK_FIND_AND_REPLACE : GTK_STOCK_FIND, GTK_RESPONSE_OK, NULL);
+    gtk_dialog_set_has_separator(GTK_DIALOG(dialog), FALSE);
+    gtk_window_set_resizable(GTK_WINDOW(dialog), FALSE);
+    return dialog;
+}
+
+GtkWidget *create_table(GtkWidget *dialog, gint mode) {
+    GtkWidget *table = gtk_table_new(mode + 2, 2, FALSE);
+    gtk_table_set_row_spacings(GTK_TABLE(table), TABLE_SPACING);
+    gtk_table_set_col_spacings(GTK_TABLE(table), TABLE_SPACING);
+    gtk_container_set_border_width(GTK_CONTAINER(table), TABLE_SPACING);
+    gtk_box_pack_start(GTK_BOX(gtk_dialog_get_content_area(GTK_DIALOG(dialog))), table, FALSE,
+                       FALSE, 0);
+    return table;
+}
+
+// The find entry counts its characters from the start, so that setting the remembered text
+// makes the OK response sensitive through the same handler.
+GtkWidget *attach_find_entry(GtkWidget *dialog, GtkWidget *table) {
+    GtkWidget *entry = attach_entry(table, _("Fi_nd what:"), 0, nullptr);
+    gtk_dialog_set_response_sensitive(GTK_DIALOG(dialog), GTK_RESPONSE_OK, FALSE);
+    dlg.find_entry_length = 0;
+    g_signal_connect(entry, "insert-text", G_CALLBACK(cb_find_entry_inserted), nullptr);
+    g_signal_connect(entry, "delete-text", G_CALLBACK(cb_find_entry_deleted), nullptr);
+    if (const gchar *text = search_state().search_string.get()) {
+        gtk_entry_set_text(GTK_ENTRY(entry), text);
+        gtk_dialog_set_response_sensitive(GTK_DIALOG(dialog), GTK_RESPONSE_OK, TRUE);
+    }
+    return entry;
+}
+
+GtkTextIter iter_at_insert(GtkTextBuffer *buffer) {
+    GtkTextIter iter;
+    gtk_text_buffer_get_iter_at_mark(buffer, &iter, gtk_text_buffer_get_insert(buffer));
+    return iter;
+}
+
+void remove_all_marks(GtkTextBuffer *buffer) {
+    GtkTextIter start, end;
+    gtk_text_buffer_get_bounds(buffer, &start, &end);
+    gtk_text_buffer_remove_all_tags(buffer, &start, &end);
+}
+
+// Replaces the selection; returns the iterator behind the replacement.
+GtkTextIter replace_selection(GtkTextBuffer *buffer) {
+    gtk_text_buffer_delete_selection(buffer, TRUE, TRUE);
+    const gchar *replacement = search_state().replace_string.get();
+    if (!replacement || !*replacement)
+        return iter_at_insert(buffer);
+    GtkTextIter cursor = iter_at_insert(buffer);
+    const gint offset = gtk_text_iter_get_offset(&cursor);
+    undo_set_sequency(TRUE); // the deletion and this insertion are undone together
+    {
+        UserAction action(buffer);
+        gtk_text_buffer_insert(buffer, &cursor, replacement, -1);
+    }
+    GtkTextIter start, end = iter_at_insert(buffer);
+    gtk_text_buffer_get_iter_at_offset(buffer, &start, offset);
+    gtk_text_buffer_apply_tag_by_name(buffer, "replaced", &start, &end);
+    return end;
+}
+
+// Asks about the selected occurrence: TRUE to replace it (selected again), FALSE to skip it;
+// *stop is set when the user answered anything else.
+gboolean ask_replace(GtkWidget *view, GtkWidget **question, gboolean *stop) {
+    GtkTextBuffer *buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
+    if (!*question)
+        *question =
+            create_dialog_message_question(gtk_widget_get_toplevel(view), "%s", _("Replace?"));
+    GtkTextIter start, end;
+    gtk_text_buffer_get_selection_bounds(buffer, &start, &end);
+    const gint from = gtk_text_iter_get_offset(&start), to = gtk_text_iter_get_offset(&end);
+    const gint response = gtk_dialog_run(GTK_DIALOG(*question));
+    *stop = response != GTK_RESPONSE_YES && response != GTK_RESPONSE_NO;
+    if (response != GTK_RESPONSE_YES)
+        return FALSE;
+    gtk_text_buffer_get_iter_at_offset(buffer, &start, from);
+    gtk_text_buffer_get_iter_at_offset(buffer, &end, to);
+    gtk_text_buffer_select_range(buffer, &start, &end);
+    return TRUE;
+}
+
+void replace_asking(GtkWidget *view) {
+    GtkTextBuffer *buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
+    highlight_all_matches(buffer, search_state().search_string.get());
+    hlight_toggle_searched(buffer); // keep the marks through the loop's own edits
+    GtkWidget *question = nullptr;
+    gboolean stop = FALSE;
+    while (!stop && document_search_real(view, SEARCH_REPLACE)) {
+        if (!ask_replace(view, &question, &stop))
+            continue;
+        replace_selection(buffer);
+        undo_set_sequency(FALSE);
+    }
+    if (!hlight_check_searched())
+        hlight_toggle_searched(buffer);
+    if (question)
+        gtk_widget_destroy(question);
+}
+
+void replace_at_once(GtkWidget *view) {
+    GtkTextBuffer *buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
+    GtkTextIter cursor = iter_at_insert(buffer);
+    GtkTextMark *home = gtk_text_buffer_create_mark(buffer, nullptr, &cursor, FALSE);
+    const gint count = replace_all_occurrences(buffer);
+    if (!hlight_check_searched())
+        hlight_toggle_searched(buffer);
+    gtk_text_buffer_get_iter_at_mark(buffer, &cursor, home);
+    gtk_text_buffer_place_cursor(buffer, &cursor);
+    gtk_text_buffer_delete_mark(buffer, home);
+    run_dialog_message(gtk_widget_get_toplevel(view), GTK_MESSAGE_INFO, _("%d strings replaced"),
+                       count);
+    undo_set_sequency(FALSE);
+}
+
+} // namespace
+
+gint replace_all_occurrences(GtkTextBuffer *buffer) {
+    g_return_val_if_fail(GTK_IS_TEXT_BUFFER(buffer), 0);
+    const gchar *needle = search_state().search_string.get();
+    g_return_val_if_fail(needle && *needle, 0);
+    const GtkSourceSearchFlags flags = search_flags();
+    remove_all_marks(buffer);
+    GtkTextIter iter, ms, me;
+    gtk_text_buffer_get_start_iter(buffer, &iter);
+    gint count = 0;
+    while (gtk_source_iter_forward_search(&iter, needle, flags, &ms, &me, nullptr)) {
+        gtk_text_buffer_place_cursor(buffer, &ms);
+        gtk_text_buffer_move_mark_by_name(buffer, "insert", &me);
+        iter = replace_selection(buffer);
+        undo_set_sequency(TRUE); // chained to the next replacement as well
+        ++count;
+    }
+    return count;
+}
+
+void document_replace_real(GtkWidget *view) {
+    g_return_if_fail(GTK_IS_TEXT_VIEW(view));
+    if (!search_state().search_string)
+        return;
+    if (search_state().replace_all)
+        replace_at_once(view);
+    else
+        replace_asking(view);
+}
+
+gint run_dialog_search(GtkWidget *view, gint mode) {
+    g_return_val_if_fail(GTK_IS_TEXT_VIEW(view), GTK_RESPONSE_CANCEL);
+    SearchState &st = search_state();
+    GtkWidget *dialog = create_dialog_search(view, mode);
+    GtkWidget *table = create_table(dialog, mode);
+    GtkWidget *find_entry = attach_find_entry(dialog, table);
+    GtkWidget *replace_entry = nullptr;
+    if (mode == DIALOG_REPLACE)
+        replace_entry = attach_entry(table, _("Re_place with:"), 1, st.replace_string.get());
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+    attach_check(table, _("_Match case"), 1 + mode, st.match_case, cb_toggle_match_case);
+    if (mode == DIALOG_REPLACE)
+        attach_check(table, _("Replace _all at once"), 3, st.replace_all, cb_toggle_replace_all);
+    gtk_widget_show_all(table);
+
+    const gint response = gtk_dialog_run(GTK_DIALOG(dialog));
+    if (response == GTK_RESPONSE_OK) {
+        st.search_string.reset(g_strdup(gtk_entry_get_text(GTK_ENTRY(find_entry))));
+        if (replace_entry)
+            st.replace_string.reset(g_strdup(gtk_entry_get_text(GTK_ENTRY(replace_entry))));
+    }
+    gtk_widget_destroy(dialog);
+    if (response != GTK_RESPONSE_OK || !*st.search_string)
+        return response;
+    if (mode == DIALOG_FIND)
+        document_search_real(view, SEARCH_FIND);
+    else
+        document_replace_real(view);
+    return response;
+}
+
+void on_search_find() {
+    if (run_dialog_search(pub->mw->view, DIALOG_FIND) == GTK_RESPONSE_OK &&
+        !menu_find_next_enabled())
+        menu_sensitivity_from_search();
+}
+
+void on_search_replace() {
+    if (run_dialog_search(pub->mw->view, DIALOG_REPLACE) == GTK_RESPONSE_OK &&
+        !menu_find_next_enabled())
+        menu_sensitivity_from_search();
+}

@@ -1,0 +1,18 @@
+// The find and replace dialogs and the replace loop that follows an accepted Replace dialog.
+#pragma once
+
+#include <gtk/gtk.h>
+
+// Dialog modes of run_dialog_search.
+constexpr gint DIALOG_FIND = 0;
+constexpr gint DIALOG_REPLACE = 1;
+
+// Builds, runs and destroys the dialog; when it is accepted, searches (DIALOG_FIND) or
+// replaces (DIALOG_REPLACE). Returns the dialog's response.
+gint run_dialog_search(GtkWidget *view, gint mode);
+// The replace loop with the current search state: asking at each occurrence, or replacing
+// all of them and telling how many.
+void document_replace_real(GtkWidget *view);
+// Replaces every occurrence from the buffer start on without asking, as one undo step in the
+// making (the caller ends the chain); returns how many were replaced.
+gint replace_all_occurrences(GtkTextBuffer *buffer);
