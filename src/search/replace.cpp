@@ -154,9 +154,14 @@ GtkTextIter replace_selection(GtkTextBuffer *buffer) {
 // *stop is set when the user answered anything else.
 gboolean ask_replace(GtkWidget *view, GtkWidget **question, gboolean *stop) {
     GtkTextBuffer *buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
-    if (!*question)
+    if (!*question) {
         *question =
             create_dialog_message_question(gtk_widget_get_toplevel(view), "%s", _("Replace?"));
+        // With the focus on its selectable text, the question would take the primary
+        // selection, and the buffer would drop the occurrence's selection.
+        gtk_widget_grab_focus(
+            gtk_dialog_get_widget_for_response(GTK_DIALOG(*question), GTK_RESPONSE_YES));
+    }
     GtkTextIter start, end;
     gtk_text_buffer_get_selection_bounds(buffer, &start, &end);
     const gint from = gtk_text_iter_get_offset(&start), to = gtk_text_iter_get_offset(&end);

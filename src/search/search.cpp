@@ -51,6 +51,21 @@ gboolean search_backward(GtkTextBuffer *buffer, const GtkTextIter *from, GtkText
     return find_backward(&end, ms, me);
 }
 
+// The warning's selectable text takes the primary selection, and the buffer then drops its
+// own: put the selection back as it was.
+void warn_not_found(GtkWidget *view, GtkTextBuffer *buffer) {
+    GtkTextIter bound, cursor;
+    gtk_text_buffer_get_iter_at_mark(buffer, &bound, gtk_text_buffer_get_selection_bound(buffer));
+    gtk_text_buffer_get_iter_at_mark(buffer, &cursor, gtk_text_buffer_get_insert(buffer));
+    const gint bound_offset = gtk_text_iter_get_offset(&bound);
+    const gint cursor_offset = gtk_text_iter_get_offset(&cursor);
+    run_dialog_message(gtk_widget_get_toplevel(view), GTK_MESSAGE_WARNING, "%s",
+                       _("Search string not found"));
+    gtk_text_buffer_get_iter_at_offset(buffer, &bound, bound_offset);
+    gtk_text_buffer_get_iter_at_offset(buffer, &cursor, cursor_offset);
+    gtk_text_buffer_select_range(buffer, &cursor, &bound);
+}
+
 gboolean wants_highlight(gint mode) {
     if (mode == SEARCH_FIND)
         return TRUE;
@@ -103,8 +118,7 @@ gint document_search_real(GtkWidget *view, gint mode) {
                                              : search_forward(buffer, &cursor, &ms, &me);
     if (!found) {
         if (mode == SEARCH_FIND)
-            run_dialog_message(gtk_widget_get_toplevel(view), GTK_MESSAGE_WARNING, "%s",
-                               _("Search string not found"));
+            warn_not_found(view, buffer);
         return 0;
     }
     gtk_text_buffer_place_cursor(buffer, &ms);

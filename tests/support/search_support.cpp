@@ -56,6 +56,16 @@ GtkWidget *dialog_find_widget(GtkDialog *dialog, GType type, int index) {
     return state.found;
 }
 
+GtkWidget *dialog_labelled(GtkDialog *dialog, const char *text) {
+    for (int i = 0;; ++i) {
+        GtkWidget *label = dialog_find_widget(dialog, GTK_TYPE_LABEL, i);
+        if (!label)
+            return nullptr;
+        if (g_strcmp0(gtk_label_get_label(GTK_LABEL(label)), text) == 0)
+            return gtk_label_get_mnemonic_widget(GTK_LABEL(label));
+    }
+}
+
 bool dialog_ok_sensitive(GtkDialog *dialog) {
     GtkWidget *ok = gtk_dialog_get_widget_for_response(dialog, GTK_RESPONSE_OK);
     return ok && gtk_widget_get_sensitive(ok);

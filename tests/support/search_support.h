@@ -8,6 +8,8 @@
 
 // The index-th widget of the given type in the dialog, depth first; null when absent.
 GtkWidget *dialog_find_widget(GtkDialog *dialog, GType type, int index = 0);
+// The widget that the dialog's label with this text (mnemonic included) points at.
+GtkWidget *dialog_labelled(GtkDialog *dialog, const char *label);
 bool dialog_ok_sensitive(GtkDialog *dialog);
 // Focuses widget and types text into its top-level window, one key event per character.
 void dialog_type(GtkWidget *widget, const std::string &text);

@@ -138,11 +138,8 @@ TEST_F(SearchTest, NotFoundIsReportedAfterFindOnly) {
     select_range(1, 2);
     auto warning = find_typed("zz", true);
     EXPECT_EQ(warning->text, "Search string not found");
-    // The warning's selectable text takes the primary selection, and the buffer then drops
-    // its own selection; the cursor stays.
-    EXPECT_EQ(cursor_offset(), 2);
+    EXPECT_EQ(sel(), "1-2");
 
-    select_range(1, 2);
     QuestionScript no_dialog(buffer(), {});
     on_search_find_next();
     on_search_find_previous();
