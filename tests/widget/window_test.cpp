@@ -204,6 +204,20 @@ TEST_F(OffscreenCursorTest, ShiftPageDownExtendsSelectionFromOffscreenCursor) {
     EXPECT_GT(gtk_text_iter_get_line(&end), 100);
 }
 
+TEST_F(OffscreenCursorTest, LastPastedLineIsShown) {
+    place_cursor(0);
+    std::string pasted;
+    for (int i = 0; i < 200; i++)
+        pasted += "pasted " + std::to_string(i) + "\n";
+    gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), pasted.c_str(), -1);
+    g_signal_emit_by_name(view(), "paste-clipboard");
+    ASSERT_TRUE(run_until([&] { return text().rfind(pasted, 0) == 0; }));
+    EXPECT_TRUE(run_until([&] {
+        Viewport v = viewport(view());
+        return v.top_line <= 200 && 200 <= v.bottom_line;
+    }));
+}
+
 TEST_F(WindowTest, QuestionButtonsAndResponses) {
     GtkWidget *dialog = create_dialog_message_question(window(), "%s", "Go?");
     GList *buttons =
