@@ -131,23 +131,27 @@ void remove_all_marks(GtkTextBuffer *buffer) {
     gtk_text_buffer_remove_all_tags(buffer, &start, &end);
 }
 
-// Replaces the selection; returns the iterator behind the replacement.
-GtkTextIter replace_selection(GtkTextBuffer *buffer) {
-    gtk_text_buffer_delete_selection(buffer, TRUE, TRUE);
+// Replaces [start, end) as a user's deletion and insertion; returns the iterator behind the
+// replacement. The buffer holds no read-only text, and the interactive deletion would look
+// for it up to the next tag toggle, which after the last mark is the end of the document.
+GtkTextIter replace_range(GtkTextBuffer *buffer, GtkTextIter start, GtkTextIter end) {
+    {
+        UserAction action(buffer);
+        gtk_text_buffer_delete(buffer, &start, &end);
+    }
     const gchar *replacement = search_state().replace_string.get();
     if (!replacement || !*replacement)
-        return iter_at_insert(buffer);
-    GtkTextIter cursor = iter_at_insert(buffer);
-    const gint offset = gtk_text_iter_get_offset(&cursor);
+        return start;
+    const gint offset = gtk_text_iter_get_offset(&start);
     undo_set_sequency(TRUE); // the deletion and this insertion are undone together
     {
         UserAction action(buffer);
-        gtk_text_buffer_insert(buffer, &cursor, replacement, -1);
+        gtk_text_buffer_insert(buffer, &start, replacement, -1);
     }
-    GtkTextIter start, end = iter_at_insert(buffer);
-    gtk_text_buffer_get_iter_at_offset(buffer, &start, offset);
-    gtk_text_buffer_apply_tag_by_name(buffer, "replaced", &start, &end);
-    return end;
+    GtkTextIter from;
+    gtk_text_buffer_get_iter_at_offset(buffer, &from, offset);
+    gtk_text_buffer_apply_tag_by_name(buffer, "replaced", &from, &start);
+    return start;
 }
 
 // Asks about the selected occurrence: TRUE to replace it (selected again), FALSE to skip it;
@@ -184,7 +188,9 @@ void replace_asking(GtkWidget *view) {
     while (!stop && document_search_real(view, SEARCH_REPLACE)) {
         if (!ask_replace(view, &question, &stop))
             continue;
-        replace_selection(buffer);
+        GtkTextIter start, end;
+        gtk_text_buffer_get_selection_bounds(buffer, &start, &end);
+        replace_range(buffer, start, end);
         undo_set_sequency(FALSE);
     }
     if (!hlight_check_searched())
@@ -220,9 +226,9 @@ gint replace_all_occurrences(GtkTextBuffer *buffer) {
     gtk_text_buffer_get_start_iter(buffer, &iter);
     gint count = 0;
     while (gtk_source_iter_forward_search(&iter, needle, flags, &ms, &me, nullptr)) {
-        gtk_text_buffer_place_cursor(buffer, &ms);
-        gtk_text_buffer_move_mark_by_name(buffer, "insert", &me);
-        iter = replace_selection(buffer);
+        // Not selected first: each change of the selection costs a round trip to the X
+        // server for the primary selection.
+        iter = replace_range(buffer, ms, me);
         undo_set_sequency(TRUE); // chained to the next replacement as well
         ++count;
     }

@@ -5,6 +5,7 @@
 
 #include "app/gptr.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -13,7 +14,9 @@
 
 namespace {
 
-// Text is fetched in pieces of about this many characters, extended to whole lines.
+// Text is fetched in pieces extended to whole lines, small at first (the next match is often
+// near), then doubling up to the largest size.
+constexpr gint FIRST_CHUNK_CHARS = 1 << 8;
 constexpr gint CHUNK_CHARS = 1 << 16;
 constexpr gunichar PARAGRAPH_SEPARATOR = 0x2029;
 
@@ -217,9 +220,10 @@ bool fold_forward(const GtkTextIter *iter, const Needle &n, GtkTextIter *ms, Gtk
     else
         gtk_text_buffer_get_end_iter(gtk_text_iter_get_buffer(iter), &stop);
     GtkTextIter a = *iter;
-    while (gtk_text_iter_compare(&a, &stop) < 0) {
+    for (gint size = FIRST_CHUNK_CHARS; gtk_text_iter_compare(&a, &stop) < 0;
+         size = std::min(size * 2, CHUNK_CHARS)) {
         GtkTextIter b = a;
-        gtk_text_iter_forward_chars(&b, CHUNK_CHARS);
+        gtk_text_iter_forward_chars(&b, size);
         if (!gtk_text_iter_starts_line(&b))
             gtk_text_iter_forward_line(&b);
         clamp_above(&b, &stop);
@@ -238,9 +242,10 @@ bool fold_backward(const GtkTextIter *iter, const Needle &n, GtkTextIter *ms, Gt
     else
         gtk_text_buffer_get_start_iter(gtk_text_iter_get_buffer(iter), &stop);
     GtkTextIter b = *iter;
-    while (gtk_text_iter_compare(&b, &stop) > 0) {
+    for (gint size = FIRST_CHUNK_CHARS; gtk_text_iter_compare(&b, &stop) > 0;
+         size = std::min(size * 2, CHUNK_CHARS)) {
         GtkTextIter a = b;
-        gtk_text_iter_backward_chars(&a, CHUNK_CHARS);
+        gtk_text_iter_backward_chars(&a, size);
         gtk_text_iter_set_line_offset(&a, 0);
         clamp_below(&a, &stop);
         if (search_chunk(&a, &b, iter, n, true, ms, me))

@@ -1,0 +1,195 @@
+// Search and replace on a 50 MB document, each beside the bare toolkit loop doing the same
+// work on the same buffer, in alternating runs; prints medians and their ratios.
+//   bench/run-search.sh [BUILD_DIR] [RUNS]
+#include "app/menu.h"
+#include "app/startup.h"
+#include "app/state.h"
+#include "app/window.h"
+#include "search/replace.h"
+#include "search/search.h"
+#include "view/hlight.h"
+#include "view/undo.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr gsize DOCUMENT_BYTES = 50u << 20;
+constexpr int OCCURRENCES = 100000;
+constexpr const char *WORD = "Lorem";
+constexpr const char *REPLACEMENT = "Ipsum!";
+constexpr const char *END_STRING = "zebra at the end";
+
+// Lines of about 100 bytes; the first OCCURRENCES lines of every five hold WORD, and
+// END_STRING closes the document.
+std::string make_document() {
+    const std::string plain(99, 'x');
+    const std::string with_word = std::string(40, 'x') + WORD + std::string(54, 'x');
+    std::string doc;
+    doc.reserve(DOCUMENT_BYTES + 100);
+    int placed = 0;
+    for (int line = 0; doc.size() < DOCUMENT_BYTES; ++line) {
+        const bool word = line % 5 == 0 && placed < OCCURRENCES;
+        placed += word;
+        doc += word ? with_word : plain;
+        doc += '\n';
+    }
+    return doc + END_STRING;
+}
+
+double seconds(const std::function<void()> &work) {
+    gint64 t0 = g_get_monotonic_time();
+    work();
+    return double(g_get_monotonic_time() - t0) / 1e6;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+GtkTextBuffer *buffer() {
+    return pub->mw->buffer;
+}
+
+void start_iter(GtkTextIter *iter) {
+    gtk_text_buffer_get_start_iter(buffer(), iter);
+}
+
+void load(const std::string &doc) {
+    gtk_text_buffer_set_text(buffer(), doc.data(), gint(doc.size()));
+    undo_clear_all(buffer());
+}
+
+void use_search(const char *search, gint match_case) {
+    search_state().search_string.reset(g_strdup(search));
+    search_state().replace_string.reset(g_strdup(REPLACEMENT));
+    search_state().match_case = match_case;
+}
+
+void bare_find() {
+    GtkTextIter iter, ms, me;
+    start_iter(&iter);
+    if (!gtk_text_iter_forward_search(&iter, END_STRING, GTK_TEXT_SEARCH_VISIBLE_ONLY, &ms, &me,
+                                      nullptr))
+        abort();
+}
+
+void find_next(const char *search, gint match_case) {
+    use_search(search, match_case);
+    GtkTextIter iter;
+    start_iter(&iter);
+    gtk_text_buffer_place_cursor(buffer(), &iter);
+    if (!document_search_real(pub->mw->view, SEARCH_NEXT))
+        abort();
+}
+
+void bare_highlight() {
+    GtkTextIter iter, end, ms, me;
+    gtk_text_buffer_get_bounds(buffer(), &iter, &end);
+    gtk_text_buffer_remove_all_tags(buffer(), &iter, &end);
+    while (gtk_text_iter_forward_search(&iter, WORD, GTK_TEXT_SEARCH_VISIBLE_ONLY, &ms, &me,
+                                        nullptr)) {
+        gtk_text_buffer_apply_tag_by_name(buffer(), "searched", &ms, &me);
+        iter = me;
+    }
+}
+
+void highlight(gint match_case) {
+    use_search(WORD, match_case);
+    highlight_all_matches(buffer(), WORD);
+}
+
+void bare_replace() {
+    GtkTextIter iter, ms, me;
+    start_iter(&iter);
+    while (gtk_text_iter_forward_search(&iter, WORD, GTK_TEXT_SEARCH_VISIBLE_ONLY, &ms, &me,
+                                        nullptr)) {
+        gtk_text_buffer_delete(buffer(), &ms, &me);
+        gtk_text_buffer_insert(buffer(), &ms, REPLACEMENT, -1);
+        iter = ms;
+    }
+}
+
+gint replace_all(gint match_case) {
+    use_search(WORD, match_case);
+    gint n = replace_all_occurrences(buffer());
+    undo_set_sequency(FALSE);
+    return n;
+}
+
+struct Pair {
+    explicit Pair(const char *w) : what(w) {}
+    const char *what;
+    std::vector<double> ours, bare;
+};
+
+void report(const Pair &p) {
+    std::vector<double> ratios;
+    for (size_t i = 0; i < p.ours.size(); ++i)
+        ratios.push_back(p.ours[i] / p.bare[i]);
+    printf("%-44s vellit %8.1f ms  bare %8.1f ms  ratio %.3f\n", p.what, median(p.ours) * 1e3,
+           median(p.bare) * 1e3, median(ratios));
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    gtk_init(&argc, &argv);
+    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+    pub = g_new0(AppState, 1);
+    pub->fi = document_info_new();
+    pub->mw = create_main_window();
+    gtk_widget_show_all(pub->mw->window);
+    startup_attach_features();
+    while (gtk_events_pending())
+        gtk_main_iteration();
+
+    const std::string doc = make_document();
+    load(doc);
+    const gint chars = gtk_text_buffer_get_char_count(buffer());
+    highlight(1); // arms the marks, so that Find Next only searches
+    Pair exact{"Find Next, exact, string at the end"}, folded{"Find Next, case-insensitive"};
+    Pair mark_exact{"highlight all 100,000, exact"}, mark_folded{"highlight all, case-insensitive"};
+    for (int r = 0; r < runs; ++r) {
+        const double bare = seconds(bare_find);
+        exact.bare.push_back(bare);
+        folded.bare.push_back(bare);
+        exact.ours.push_back(seconds([] { find_next(END_STRING, 1); }));
+        folded.ours.push_back(seconds([] { find_next("ZEBRA AT THE END", 0); }));
+        const double bare_marks = seconds(bare_highlight);
+        mark_exact.bare.push_back(bare_marks);
+        mark_folded.bare.push_back(bare_marks);
+        mark_exact.ours.push_back(seconds([] { highlight(1); }));
+        mark_folded.ours.push_back(seconds([] { highlight(0); }));
+    }
+
+    Pair replace{"Replace all 100,000, exact"}, undo{"its Undo (beside the Replace all)"};
+    bool undo_restores = true;
+    for (int r = 0; r < runs; ++r) {
+        load(doc);
+        replace.bare.push_back(seconds(bare_replace));
+        load(doc);
+        gint n = 0;
+        replace.ours.push_back(seconds([&] { n = replace_all(1); }));
+        if (n != OCCURRENCES)
+            abort();
+        undo.bare.push_back(replace.ours.back());
+        undo.ours.push_back(seconds([] { undo_undo(buffer()); }));
+        undo_restores = undo_restores && gtk_text_buffer_get_char_count(buffer()) == chars;
+    }
+
+    printf("document %.1f MB, %d lines, %d runs; medians\n", double(doc.size()) / (1 << 20),
+           gtk_text_buffer_get_line_count(buffer()), runs);
+    for (const Pair *p : {&exact, &folded, &mark_exact, &mark_folded, &replace, &undo})
+        report(*p);
+    if (!undo_restores)
+        printf("note: Undo did not restore the document\n");
+    return 0;
+}
