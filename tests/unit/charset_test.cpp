@@ -13,8 +13,8 @@
 namespace {
 
 struct Locale {
-    const char *lc_all; // null: unset
-    const char *lang;   // null: unset
+    const char *lc_all;            // null: unset
+    const char *lang;              // null: unset
     const char *charset = "UTF-8"; // what g_get_charset reports, through CHARSET
 };
 
@@ -64,15 +64,22 @@ TEST(EncodingCode, FromLocaleVariables) {
         Locale locale;
         gint code;
     } cases[] = {
-        {{nullptr, "zh_SG.UTF-8"}, 0}, {{nullptr, "sr_RS"}, 1},      {{nullptr, "kab_DZ"}, 18},
-        {{nullptr, "ZH_CN"}, 0},       {{nullptr, "zh_CN.UTF-8"}, 11}, {{nullptr, "zh_HK"}, 13},
-        {{nullptr, "uk_UA"}, 5},       {{nullptr, "C.UTF-8"}, 0},    {{nullptr, nullptr}, 0},
-        {{"", "ru_RU"}, 0},            {{"r", "ru_RU"}, 0},          {{"ja_JP", "ru_RU"}, 14},
+        {{nullptr, "zh_SG.UTF-8"}, 0},
+        {{nullptr, "sr_RS"}, 1},
+        {{nullptr, "kab_DZ"}, 18},
+        {{nullptr, "ZH_CN"}, 0},
+        {{nullptr, "zh_CN.UTF-8"}, 11},
+        {{nullptr, "zh_HK"}, 13},
+        {{nullptr, "uk_UA"}, 5},
+        {{nullptr, "C.UTF-8"}, 0},
+        {{nullptr, nullptr}, 0},
+        {{"", "ru_RU"}, 0},
+        {{"r", "ru_RU"}, 0},
+        {{"ja_JP", "ru_RU"}, 14},
         {{"ko", nullptr}, 15},
     };
     for (const Case &c : cases) {
-        std::string got =
-            in_locale(c.locale, [] { return std::to_string(get_encoding_code()); });
+        std::string got = in_locale(c.locale, [] { return std::to_string(get_encoding_code()); });
         EXPECT_EQ(got, std::to_string(c.code))
             << "LC_ALL=" << (c.locale.lc_all ? c.locale.lc_all : "(unset)")
             << " LANG=" << (c.locale.lang ? c.locale.lang : "(unset)");
@@ -177,17 +184,26 @@ TEST(DetectCharset, SentencesInLegacySets) {
         const char *sentence;
         const char *want;
     } cases[] = {
-        {{nullptr, "ru_RU.KOI8-R", "KOI8-R"}, "KOI8-R",
-         "Съешь же ещё этих мягких французских булок, да выпей чаю.", "KOI8-R"},
-        {{nullptr, "uk_UA.KOI8-U", "KOI8-U"}, "KOI8-U",
-         "Чуєш їх, доцю, га? Кумедна ж ти, прощайся без ґольфів!", "KOI8-U"},
-        {{nullptr, "ru_RU.CP1251", "CP1251"}, "CP1251",
+        {{nullptr, "ru_RU.KOI8-R", "KOI8-R"},
+         "KOI8-R",
+         "Съешь же ещё этих мягких французских булок, да выпей чаю.",
+         "KOI8-R"},
+        {{nullptr, "uk_UA.KOI8-U", "KOI8-U"},
+         "KOI8-U",
+         "Чуєш їх, доцю, га? Кумедна ж ти, прощайся без ґольфів!",
+         "KOI8-U"},
+        {{nullptr, "ru_RU.CP1251", "CP1251"},
+         "CP1251",
          "Широкая электрификация южных губерний даст мощный толчок подъёму сельского хозяйства.",
          "CP1251"},
-        {{nullptr, "bg_BG.ISO-8859-5", "ISO-8859-5"}, "ISO-8859-5",
-         "Жълтата дюля беше щастлива, че пухът, който цъфна, замръзна като гьон.", "ISO-8859-5"},
+        {{nullptr, "bg_BG.ISO-8859-5", "ISO-8859-5"},
+         "ISO-8859-5",
+         "Жълтата дюля беше щастлива, че пухът, който цъфна, замръзна като гьон.",
+         "ISO-8859-5"},
         {{nullptr, "ja_JP.eucJP", "EUC-JP"}, "EUC-JP", "日本語の文章を書いています。", "EUC-JP"},
-        {{nullptr, "ja_JP.SJIS", "SHIFT_JIS"}, "SHIFT_JIS", "日本語の文章を書いています。",
+        {{nullptr, "ja_JP.SJIS", "SHIFT_JIS"},
+         "SHIFT_JIS",
+         "日本語の文章を書いています。",
          "CP932"},
         {{nullptr, "ja_JP.UTF-8"}, "ISO-2022-JP", "日本語の文章を書いています。", "ISO-2022-JP"},
         {{nullptr, "zh_CN.GB2312", "GB2312"}, "GB2312", "我们今天去公园散步，天气很好。", "GB2312"},
@@ -196,28 +212,39 @@ TEST(DetectCharset, SentencesInLegacySets) {
         {{nullptr, "zh_CN.UTF-8"}, "BIG5", "這是一個簡單的中文句子。", "BIG5"},
         {{nullptr, "ko_KR.EUC-KR", "EUC-KR"}, "EUC-KR", "한국어 문장을 쓰고 있습니다.", "EUC-KR"},
         {{nullptr, "ko_KR.CP949", "CP949"}, "CP949", "똠방각하는 한국어 문장입니다.", "CP949"},
-        {{nullptr, "fr_FR.UTF-8"}, "ISO-8859-15", "Le cœur déçu mais l'âme plutôt naïve, 5 €.",
+        {{nullptr, "fr_FR.UTF-8"},
+         "ISO-8859-15",
+         "Le cœur déçu mais l'âme plutôt naïve, 5 €.",
          "ISO-8859-15"},
         {{nullptr, "fr_FR.UTF-8"}, "CP1252", "« Déjà vu » — dit-elle… à l'été.", "CP1252"},
-        {{nullptr, "de_DE", "ISO-8859-1"}, "ISO-8859-1", "Größere Äpfel schmecken süß.",
+        {{nullptr, "de_DE", "ISO-8859-1"},
+         "ISO-8859-1",
+         "Größere Äpfel schmecken süß.",
          "ISO-8859-1"},
         {{nullptr, "pl_PL.UTF-8"}, "ISO-8859-16", "Zażółć gęślą jaźń.", "ISO-8859-16"},
-        {{nullptr, "pl_PL.UTF-8"}, "CP1250", "Pchnąć w tę łódź jeża lub ośm skrzyń fig.",
-         "CP1250"},
-        {{nullptr, "pl_PL.ISO-8859-2", "ISO-8859-2"}, "ISO-8859-2", "Zażółć gęślą jaźń.",
+        {{nullptr, "pl_PL.UTF-8"}, "CP1250", "Pchnąć w tę łódź jeża lub ośm skrzyń fig.", "CP1250"},
+        {{nullptr, "pl_PL.ISO-8859-2", "ISO-8859-2"},
+         "ISO-8859-2",
+         "Zażółć gęślą jaźń.",
          "ISO-8859-2"},
         {{nullptr, "eo.UTF-8"}, "ISO-8859-3", "Eĥoŝanĝo ĉiuĵaŭde.", "ISO-8859-3"},
-        {{nullptr, "lt_LT.UTF-8"}, "ISO-8859-13", "Įlinkdama fechtuotojo špaga sublykčiojusi.",
+        {{nullptr, "lt_LT.UTF-8"},
+         "ISO-8859-13",
+         "Įlinkdama fechtuotojo špaga sublykčiojusi.",
          "ISO-8859-13"},
         {{nullptr, "lt_LT.UTF-8"}, "CP1257", "Įlinkdama špaga „sublykčiojusi“.", "CP1257"},
         {{nullptr, "ar_EG.UTF-8"}, "ISO-8859-6", "نص عربي بسيط", "ISO-8859-6"},
         {{nullptr, "fa_IR.UTF-8"}, "CP1256", "گفتگو به عربي", "CP1256"},
-        {{nullptr, "el_GR.UTF-8"}, "ISO-8859-7", "Ξεσκεπάζω την ψυχοφθόρα βδελυγμία.",
+        {{nullptr, "el_GR.UTF-8"},
+         "ISO-8859-7",
+         "Ξεσκεπάζω την ψυχοφθόρα βδελυγμία.",
          "ISO-8859-7"},
         {{nullptr, "el_GR.UTF-8"}, "CP1253", "Ξεσκεπάζω την ψυχοφθόρα βδελυγμία…", "CP1253"},
         {{nullptr, "he_IL.UTF-8"}, "ISO-8859-8", "דג סקרן שט בים מאוכזב", "ISO-8859-8"},
         {{nullptr, "he_IL.UTF-8"}, "CP1255", "דג סקרן שט בים מאוכזב…", "CP1255"},
-        {{nullptr, "tr_TR.UTF-8"}, "ISO-8859-9", "Pijamalı hasta yağız şoföre çabucak güvendi.",
+        {{nullptr, "tr_TR.UTF-8"},
+         "ISO-8859-9",
+         "Pijamalı hasta yağız şoföre çabucak güvendi.",
          "ISO-8859-9"},
         {{nullptr, "tr_TR.UTF-8"}, "CP1254", "Pijamalı hasta yağız şoföre… güvendi.", "CP1254"},
     };
@@ -228,8 +255,8 @@ TEST(DetectCharset, SentencesInLegacySets) {
             if (!bytes)
                 return std::string("cannot write the sentence");
             const gchar *found = detect_charset(bytes.get());
-            GCharPtr back(g_convert(bytes.get(), gssize(len), "UTF-8", found, nullptr, nullptr,
-                                    nullptr));
+            GCharPtr back(
+                g_convert(bytes.get(), gssize(len), "UTF-8", found, nullptr, nullptr, nullptr));
             if (!back || std::string(back.get()) != c.sentence)
                 return std::string(found) + " does not read it back";
             return std::string(found);
@@ -244,10 +271,10 @@ TEST(CharsetIsForced, AgainstTheLocalesList) {
         const char *name;
         gint forced;
     } cases[] = {
-        {{nullptr, "en_US.UTF-8"}, "utf-8", 0},   {{nullptr, "en_US.UTF-8"}, "cp1252", 0},
-        {{nullptr, "en_US.UTF-8"}, "EUC-JP", 1},  {{nullptr, "en_US.UTF-8"}, "iso-8859-15", 0},
+        {{nullptr, "en_US.UTF-8"}, "utf-8", 0},      {{nullptr, "en_US.UTF-8"}, "cp1252", 0},
+        {{nullptr, "en_US.UTF-8"}, "EUC-JP", 1},     {{nullptr, "en_US.UTF-8"}, "iso-8859-15", 0},
         {{nullptr, "ja_JP", "EUC-JP"}, "euc-jp", 0}, {{nullptr, "ja_JP", "EUC-JP"}, "KOI8-R", 1},
-        {{nullptr, "vi_VN.UTF-8"}, "viscii", 0},  {{nullptr, "en_US", "ISO-8859-1"}, "UTF-8", 0},
+        {{nullptr, "vi_VN.UTF-8"}, "viscii", 0},     {{nullptr, "en_US", "ISO-8859-1"}, "UTF-8", 0},
     };
     for (const Case &c : cases) {
         std::string got =
@@ -259,11 +286,29 @@ TEST(CharsetIsForced, AgainstTheLocalesList) {
 // The validator must judge exactly as GLib does, on the forms that trip validators up.
 TEST(Utf8Valid, AgreesWithGLib) {
     const char *cases[] = {
-        "",          "ascii only text",  "\xC3\xA9",         "\xC0\x80",         "\xC1\xBF",
-        "\xC2\x80",  "\xE0\x80\x80",     "\xE0\xA0\x80",     "\xED\x9F\xBF",     "\xED\xA0\x80",
-        "\xEF\xBF\xBF", "\xF0\x8F\xBF\xBF", "\xF0\x90\x80\x80", "\xF4\x8F\xBF\xBF",
-        "\xF4\x90\x80\x80", "\xF5\x80\x80\x80", "\xFF",    "\x80",             "\xC3",
-        "abcdefgh\xC3", "abcdefghijklmno\xE2\x82", "12345678\xE2\x82\xAC tail", "\xE2\x82\xAC",
+        "",
+        "ascii only text",
+        "\xC3\xA9",
+        "\xC0\x80",
+        "\xC1\xBF",
+        "\xC2\x80",
+        "\xE0\x80\x80",
+        "\xE0\xA0\x80",
+        "\xED\x9F\xBF",
+        "\xED\xA0\x80",
+        "\xEF\xBF\xBF",
+        "\xF0\x8F\xBF\xBF",
+        "\xF0\x90\x80\x80",
+        "\xF4\x8F\xBF\xBF",
+        "\xF4\x90\x80\x80",
+        "\xF5\x80\x80\x80",
+        "\xFF",
+        "\x80",
+        "\xC3",
+        "abcdefgh\xC3",
+        "abcdefghijklmno\xE2\x82",
+        "12345678\xE2\x82\xAC tail",
+        "\xE2\x82\xAC",
     };
     for (const char *c : cases)
         EXPECT_EQ(charset_utf8_valid(c), g_utf8_validate(c, -1, nullptr))

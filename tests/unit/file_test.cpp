@@ -126,9 +126,12 @@ TEST_F(FileTest, DisplayNameDecoration) {
         gboolean decorate;
         const char *want;
     } cases[] = {
-        {nullptr, FALSE, "Untitled"},     {nullptr, TRUE, "(Untitled)"},
-        {"missing.txt", TRUE, "(missing.txt)"}, {"missing.txt", FALSE, "missing.txt"},
-        {"plain.txt", TRUE, "plain.txt"}, {"locked.txt", FALSE, "locked.txt"},
+        {nullptr, FALSE, "Untitled"},
+        {nullptr, TRUE, "(Untitled)"},
+        {"missing.txt", TRUE, "(missing.txt)"},
+        {"missing.txt", FALSE, "missing.txt"},
+        {"plain.txt", TRUE, "plain.txt"},
+        {"locked.txt", FALSE, "locked.txt"},
         {"pipe", TRUE, "<pipe>"},
     };
     for (const Case &c : cases) {

@@ -19,9 +19,9 @@ TEST(DetectLineEnding, FirstEndingDecides) {
         const char *text;
         gint code;
     } cases[] = {
-        {"a\r\nb", LINEEND_CR_LF}, {"a\rb", LINEEND_CR},   {"a\nb\r\n", LINEEND_LF},
+        {"a\r\nb", LINEEND_CR_LF}, {"a\rb", LINEEND_CR},      {"a\nb\r\n", LINEEND_LF},
         {"no breaks", LINEEND_LF}, {"ends in\r", LINEEND_CR}, {"\r\nstart", LINEEND_CR_LF},
-        {"\nstart", LINEEND_LF},   {"", LINEEND_LF},         {"a\r\rb\n", LINEEND_CR},
+        {"\nstart", LINEEND_LF},   {"", LINEEND_LF},          {"a\r\rb\n", LINEEND_CR},
     };
     for (const Case &c : cases)
         EXPECT_EQ(detect_line_ending(c.text), c.code) << escaped(c.text);
@@ -31,9 +31,8 @@ TEST(ConvertLineEndingToLf, EveryCrBecomesOneLf) {
     struct Case {
         const char *in, *out;
     } cases[] = {
-        {"a\r\r\nb", "a\n\nb"}, {"\r", "\n"},       {"a\r\nb\r\n", "a\nb\n"},
-        {"a\nb\rc", "a\nb\nc"}, {"no breaks", "no breaks"}, {"", ""},
-        {"\r\n\r\n\r", "\n\n\n"},
+        {"a\r\r\nb", "a\n\nb"},     {"\r", "\n"}, {"a\r\nb\r\n", "a\nb\n"}, {"a\nb\rc", "a\nb\nc"},
+        {"no breaks", "no breaks"}, {"", ""},     {"\r\n\r\n\r", "\n\n\n"},
     };
     for (const Case &c : cases) {
         GCharPtr text(g_strdup(c.in));
@@ -48,9 +47,12 @@ TEST(ConvertLineEnding, ForSaving) {
         gint code;
         const char *out;
     } cases[] = {
-        {"a\nb\n", LINEEND_CR, "a\rb\r"},     {"a\nb\n", LINEEND_CR_LF, "a\r\nb\r\n"},
-        {"a\r\nb", LINEEND_CR_LF, "a\r\r\nb"}, {"\n\n", LINEEND_CR_LF, "\r\n\r\n"},
-        {"a\nb", LINEEND_LF, "a\nb"},          {"a\nb", 0, "a\nb"},
+        {"a\nb\n", LINEEND_CR, "a\rb\r"},
+        {"a\nb\n", LINEEND_CR_LF, "a\r\nb\r\n"},
+        {"a\r\nb", LINEEND_CR_LF, "a\r\r\nb"},
+        {"\n\n", LINEEND_CR_LF, "\r\n\r\n"},
+        {"a\nb", LINEEND_LF, "a\nb"},
+        {"a\nb", 0, "a\nb"},
         {"no breaks", LINEEND_CR_LF, "no breaks"},
     };
     for (const Case &c : cases) {
