@@ -85,36 +85,39 @@ gsize skip_ascii(const guchar *p, gsize i, gsize len) {
     return i;
 }
 
-// Length of the well-formed UTF-8 sequence at p[i] (lead byte >= 0x80), or 0.
-gsize utf8_sequence(const guchar *p, gsize i, gsize len) {
-    guint c = p[i];
-    guint lo = 0x80, hi = 0xBF;
-    gsize n;
-    if (in(c, 0xC2, 0xDF))
-        n = 2;
-    else if (in(c, 0xE0, 0xEF))
-        n = 3, lo = c == 0xE0 ? 0xA0 : 0x80, hi = c == 0xED ? 0x9F : 0xBF;
-    else if (in(c, 0xF0, 0xF4))
-        n = 4, lo = c == 0xF0 ? 0x90 : 0x80, hi = c == 0xF4 ? 0x8F : 0xBF;
-    else
-        return 0;
-    if (len - i < n || !in(p[i + 1], lo, hi))
-        return 0;
-    for (gsize k = 2; k < n; k++)
-        if (!in(p[i + k], 0x80, 0xBF))
-            return 0;
-    return n;
+bool is_cont(guint c) {
+    return (c & 0xC0) == 0x80;
 }
 
 // Validates b; *first_high receives the index of the first byte >= 0x80 (len when none).
+// The forms refused are those GLib refuses: overlong forms, surrogates, values past U+10FFFF.
 bool utf8_check(Bytes b, gsize *first_high) {
-    gsize i = skip_ascii(b.p, 0, b.len);
+    const guchar *p = b.p;
+    const gsize len = b.len;
+    gsize i = skip_ascii(p, 0, len);
     *first_high = i;
-    while (i < b.len) {
-        gsize n = utf8_sequence(b.p, i, b.len);
-        if (n == 0)
-            return false;
-        i = skip_ascii(b.p, i + n, b.len);
+    while (i < len) {
+        guint c = p[i];
+        if (c < 0x80) {
+            i++;
+            while (i < len && p[i] < 0x80)
+                i++;
+        } else if (c < 0xE0) {
+            if (c < 0xC2 || i + 1 >= len || !is_cont(p[i + 1]))
+                return false;
+            i += 2;
+        } else if (c < 0xF0) {
+            guint lo = c == 0xE0 ? 0xA0 : 0x80, hi = c == 0xED ? 0x9F : 0xBF;
+            if (i + 2 >= len || !in(p[i + 1], lo, hi) || !is_cont(p[i + 2]))
+                return false;
+            i += 3;
+        } else {
+            guint lo = c == 0xF0 ? 0x90 : 0x80, hi = c == 0xF4 ? 0x8F : 0xBF;
+            if (c > 0xF4 || i + 3 >= len || !in(p[i + 1], lo, hi) || !is_cont(p[i + 2]) ||
+                !is_cont(p[i + 3]))
+                return false;
+            i += 4;
+        }
     }
     return true;
 }
