@@ -3,8 +3,8 @@
 // time and of the peak resident memory (VmHWM). Needs an X display.
 //   bench_open_bench VELLIT BARE FILE [CHARSET] [RUNS]
 // CHARSET is handed to the bare program, which does not detect one.
-#include <benchmark/benchmark.h>
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -52,8 +52,8 @@ long vm_hwm_kb(pid_t pid) {
 }
 
 bool has_window(pid_t pid) {
-    std::string cmd = "xdotool search --onlyvisible --pid " + std::to_string(pid) +
-                      " --name . >/dev/null 2>&1";
+    std::string cmd =
+        "xdotool search --onlyvisible --pid " + std::to_string(pid) + " --name . >/dev/null 2>&1";
     return system(cmd.c_str()) == 0;
 }
 
