@@ -145,7 +145,9 @@ void on_edit_paste() {
 }
 
 void on_edit_delete() {
-    gtk_text_buffer_delete_selection(pub->mw->buffer, TRUE, TRUE);
+    // A view made read-only keeps its text.
+    gtk_text_buffer_delete_selection(pub->mw->buffer, TRUE,
+                                     gtk_text_view_get_editable(GTK_TEXT_VIEW(pub->mw->view)));
 }
 
 void on_edit_select_all() {

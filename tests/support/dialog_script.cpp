@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -112,4 +113,25 @@ std::vector<ScriptStep> choose_file_steps(GtkFileChooser *chooser, const std::st
         {[chooser, path] { return chosen_name(chooser) == path; },
          [chooser, response] { gtk_dialog_response(GTK_DIALOG(chooser), response); }},
     };
+}
+
+void stop_dialog_script() {
+    script.steps.clear();
+}
+
+ScriptStep refuse_any_dialog(int *count) {
+    auto shown = std::make_shared<GtkWidget *>(nullptr);
+    return {[shown] {
+                GList *toplevels = gtk_window_list_toplevels();
+                for (GList *l = toplevels; l && !*shown; l = l->next)
+                    if (GTK_IS_DIALOG(l->data) && gtk_widget_get_mapped(GTK_WIDGET(l->data)) &&
+                        gtk_window_get_modal(GTK_WINDOW(l->data)))
+                        *shown = GTK_WIDGET(l->data);
+                g_list_free(toplevels);
+                return *shown != nullptr;
+            },
+            [shown, count] {
+                ++*count;
+                gtk_dialog_response(GTK_DIALOG(*shown), GTK_RESPONSE_CANCEL);
+            }};
 }

@@ -27,3 +27,9 @@ std::string combo_item_text(GtkComboBox *combo, gint index);
 // the chooser reports it, then answer.
 std::vector<ScriptStep> choose_file_steps(GtkFileChooser *chooser, const std::string &path,
                                           gint response = GTK_RESPONSE_OK);
+
+// Ends the steps still waiting.
+void stop_dialog_script();
+// A step that cancels the first dialog shown modally and counts it in *count: a guard for
+// commands that must not ask anything (without it a wrong question would wait forever).
+ScriptStep refuse_any_dialog(int *count);
