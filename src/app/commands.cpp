@@ -11,6 +11,8 @@
 #include "view/view.h"
 
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -40,6 +42,17 @@ const gchar *translator_credits() {
     return strcmp(credits, "translator-credits") == 0 ? nullptr : credits;
 }
 
+// Runs in the new process before it starts. Reading piped input at start-up closed our
+// descriptor 0; the toolkit's own redirection to the null device then opens it as 0 and
+// closes it again, leaving the new process without standard input.
+void attach_null_stdin(gpointer) {
+    int fd = open("/dev/null", O_RDONLY);
+    if (fd > STDIN_FILENO) {
+        dup2(fd, STDIN_FILENO);
+        close(fd);
+    }
+}
+
 } // namespace
 
 gint check_text_modification() {
@@ -63,9 +76,8 @@ void on_file_new() {
         codeset.reset(g_strconcat("--codeset=", pub->fi->charset, nullptr));
     gchar *argv[] = {const_cast<gchar *>(PROGRAM_NAME), codeset.get(), nullptr};
     // A failure to start the new window is not reported.
-    g_spawn_async(nullptr, argv, nullptr,
-                  GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_STDIN_FROM_DEV_NULL), nullptr, nullptr,
-                  nullptr, nullptr);
+    g_spawn_async(nullptr, argv, nullptr, G_SPAWN_SEARCH_PATH, attach_null_stdin, nullptr, nullptr,
+                  nullptr);
 }
 
 void on_file_open() {

@@ -1,7 +1,10 @@
 // The font dialog: preselection, Cancel, a new font and the tab stops that follow it.
+#include "app/config.h"
 #include "app/gptr.h"
 #include "support/editor_fixture.h"
 #include "view/font.h"
+
+#include <vector>
 
 namespace {
 
@@ -67,6 +70,33 @@ TEST_F(FontTest, ChosenFontIsAppliedAndPreselectedNextTime) {
     EXPECT_EQ(view_font(), "Serif Bold 20");
     run_font_command(GTK_RESPONSE_CANCEL, &shown);
     EXPECT_EQ(shown, "Serif Bold 20");
+}
+
+TEST_F(FontTest, ChosenFontGoesIntoTheSettingsFile) {
+    std::string shown;
+    run_font_command(GTK_RESPONSE_OK, &shown, "Serif Bold 20");
+    GCharPtr path(config_file_path());
+    GCharPtr dir(g_path_get_dirname(path.get()));
+    g_mkdir_with_parents(dir.get(), 0700);
+    // A longer file from before is replaced whole.
+    g_file_set_contents(path.get(), "0.8.18.1\n1\n1\nSome Very Long Font Name 99\n1\n1\n1\n-\n-\n",
+                        -1, nullptr);
+    save_config_file();
+    gchar *written = nullptr;
+    ASSERT_TRUE(g_file_get_contents(path.get(), &written, nullptr, nullptr));
+    gint width = 0, height = 0;
+    gtk_window_get_size(GTK_WINDOW(window()), &width, &height);
+    EXPECT_EQ(std::string(written), "0.8.18.1\n" + std::to_string(width) + "\n" +
+                                        std::to_string(height) + "\nSerif Bold 20\n0\n0\n0\n");
+    g_free(written);
+    // Nothing is left beside it.
+    GDir *d = g_dir_open(dir.get(), 0, nullptr);
+    ASSERT_NE(d, nullptr);
+    std::vector<std::string> names;
+    while (const gchar *name = g_dir_read_name(d))
+        names.push_back(name);
+    g_dir_close(d);
+    EXPECT_EQ(names, std::vector<std::string>{"vellitrc"});
 }
 
 TEST_F(FontTest, TabStopsFollowTheFontSize) {
