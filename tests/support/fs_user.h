@@ -1,6 +1,6 @@
 // File permissions as an ordinary user sees them, also when the tests run as root (who may
-// write any file): while a FilePermissionsAsUser lives, this thread's file-system checks are
-// those of the user "nobody".
+// write any file): between begin() and end(), this thread's file-system checks are those of
+// the user "nobody".
 #pragma once
 
 #include <sys/fsuid.h>
@@ -8,21 +8,26 @@
 
 class FilePermissionsAsUser {
   public:
-    FilePermissionsAsUser() : was_root_(geteuid() == 0) {
-        if (was_root_) {
-            setfsgid(65534);
-            setfsuid(65534);
-        }
-    }
-    ~FilePermissionsAsUser() {
-        if (was_root_) {
-            setfsuid(0);
-            setfsgid(0);
-        }
-    }
+    FilePermissionsAsUser() = default;
+    ~FilePermissionsAsUser() { end(); }
     FilePermissionsAsUser(const FilePermissionsAsUser &) = delete;
     FilePermissionsAsUser &operator=(const FilePermissionsAsUser &) = delete;
 
+    void begin() {
+        if (geteuid() == 0 && !active_) {
+            setfsgid(65534);
+            setfsuid(65534);
+            active_ = true;
+        }
+    }
+    void end() {
+        if (active_) {
+            setfsuid(0);
+            setfsgid(0);
+            active_ = false;
+        }
+    }
+
   private:
-    bool was_root_;
+    bool active_ = false;
 };

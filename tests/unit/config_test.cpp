@@ -23,6 +23,11 @@ std::ostream &operator<<(std::ostream &os, const Values &v) {
               << v.autoindent;
 }
 
+// A literal with its NUL bytes.
+template <size_t N> std::string bytes(const char (&literal)[N]) {
+    return std::string(literal, N - 1);
+}
+
 const Values defaults = {600, 400, "Monospace 12", 0, 0, 0};
 
 class ConfigReadTest : public ::testing::Test {
@@ -110,12 +115,10 @@ TEST_F(ConfigReadTest, DamagedFilesKeepDefaultsForWhatCannotBeRead) {
          {640, 480, "Monospace 12", 1, 1, 1}},
         {"garbage", "hello world\nthis is not\na settings file\n", defaults},
         {"binary",
-         std::string("\x7f"
-                     "ELF\x02\x01\x00\x00\n\x00\x00\x01\xff\xfe",
-                     15),
+         bytes("\x7f"
+               "ELF\x02\x01\x00\x00\n\x00\x00\x01\xff\xfe"),
          defaults},
-        {"NUL in the version line", std::string("0.8\0.1\n800\n500\nSans\n1\n1\n1\n", 28),
-         defaults},
+        {"NUL in the version line", bytes("0.8\0.1\n800\n500\nSans\n1\n1\n1\n"), defaults},
     };
     for (const Case &c : cases) {
         if (c.bytes.empty())

@@ -13,8 +13,11 @@
 namespace {
 
 // The chooser keeps a list of recent files; keep it out of the user's (before GLib reads it).
-const bool data_home_set = [] {
+// It also saves its own settings, and leaks a string when it has to create their folder.
+const bool chooser_homes_set = [] {
     GCharPtr dir(g_dir_make_tmp("vellit-data-XXXXXX", nullptr));
+    GCharPtr gtk_config(g_build_filename(g_get_user_config_dir(), "gtk-2.0", nullptr));
+    g_mkdir_with_parents(gtk_config.get(), 0700);
     return g_setenv("XDG_DATA_HOME", dir.get(), TRUE);
 }();
 
@@ -198,11 +201,12 @@ TEST_F(CommandsTest, SaveOnReadOnlyFileOpensSaveAs) {
     g_chmod(path.c_str(), 0444);
     pub->fi->path = g_strdup(path.c_str());
     make_modified("old\n");
-    auto save_as = answer_next_dialog(GTK_RESPONSE_CANCEL);
-    {
-        FilePermissionsAsUser user;
-        EXPECT_EQ(on_file_save(), -1);
-    }
+    FilePermissionsAsUser user;
+    // The chooser itself runs with the test's own rights.
+    auto save_as = answer_next_dialog(GTK_RESPONSE_CANCEL, [&user](GtkDialog *) { user.end(); });
+    user.begin();
+    EXPECT_EQ(on_file_save(), -1);
+    user.end();
     EXPECT_EQ(save_as->title, "Save As");
     EXPECT_STREQ(pub->fi->path, path.c_str());
     EXPECT_TRUE(gtk_text_buffer_get_modified(buffer()));
@@ -286,12 +290,16 @@ TEST_F(CommandsTest, OpenOfUnreadableFileChangesNothing) {
     make_modified("mine\n");
     ASSERT_TRUE(item_sensitive("/Edit/Undo"));
     answer_next_dialog(GTK_RESPONSE_NO);
-    answer_chooser(path);
+    // The file is read with an ordinary user's rights once the chooser is gone.
+    FilePermissionsAsUser user;
+    answer_chooser(path, [&user](GtkFileChooser *chooser) {
+        g_signal_connect_swapped(chooser, "destroy",
+                                 G_CALLBACK(+[](FilePermissionsAsUser *u) { u->begin(); }), &user);
+        return std::vector<ScriptStep>{};
+    });
     auto error = answer_next_dialog(GTK_RESPONSE_OK);
-    {
-        FilePermissionsAsUser user;
-        on_file_open();
-    }
+    on_file_open();
+    user.end();
     EXPECT_TRUE(error->seen);
     EXPECT_EQ(text(), "xmine\n");
     EXPECT_EQ(title(), "*(Untitled)");

@@ -10,8 +10,11 @@
 namespace {
 
 // The chooser keeps a list of recent files; keep it out of the user's (before GLib reads it).
-const bool data_home_set = [] {
+// It also saves its own settings, and leaks a string when it has to create their folder.
+const bool chooser_homes_set = [] {
     GCharPtr dir(g_dir_make_tmp("vellit-data-XXXXXX", nullptr));
+    GCharPtr gtk_config(g_build_filename(g_get_user_config_dir(), "gtk-2.0", nullptr));
+    g_mkdir_with_parents(gtk_config.get(), 0700);
     return g_setenv("XDG_DATA_HOME", dir.get(), TRUE);
 }();
 
@@ -69,7 +72,7 @@ class SelectorTest : public EditorTest {
 
     // Runs the dialog on fi; when the chooser shows, records it and runs plan's steps.
     InfoPtr run(const DocumentInfo *fi, gint mode, const Plan &plan) {
-        answer_next_dialog(GTK_RESPONSE_NONE, [this, plan](GtkDialog *d) {
+        answer_next_dialog(GTK_RESPONSE_NONE, [plan](GtkDialog *d) {
             SeenChooser &s = seen_;
             s = SeenChooser();
             s.chooser = GTK_FILE_CHOOSER(d);
