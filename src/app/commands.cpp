@@ -1,6 +1,8 @@
 #include "app/commands.h"
 
 #include "app/config.h"
+#include "app/state.h"
+#include "view/undo.h"
 
 gint check_text_modification() {
     return 0;
@@ -21,8 +23,12 @@ gboolean on_file_quit(GtkWidget *, GdkEvent *, gpointer) {
     gtk_main_quit();
     return FALSE;
 }
-void on_edit_undo() {}
-void on_edit_redo() {}
+void on_edit_undo() {
+    undo_undo(pub->mw->buffer);
+}
+void on_edit_redo() {
+    undo_redo(pub->mw->buffer);
+}
 void on_edit_cut() {}
 void on_edit_copy() {}
 void on_edit_paste() {}
