@@ -20,7 +20,7 @@ constexpr gdouble UNDO_SCROLL_MARGIN = 0.05;
 struct UndoRecord {
     gint32 start;
     gint32 end;
-    gsize bytes; // length of its text, which lies at the tail of its stack's text store
+    guint32 bytes; // length of its text, which lies at the tail of its stack's text store
     UndoKind kind;
     bool sequency; // undone and redone together with the record that follows it
 };
@@ -37,12 +37,15 @@ class RecordStack {
     }
     void push(const UndoRecord &record, std::string_view text) {
         records_.push_back(record);
-        records_.back().bytes = text.size();
+        records_.back().bytes = guint32(text.size());
         texts_.append(text);
     }
+    // An emptied stack gives its memory back: after Redo to the end the redo stack is empty.
     void pop() {
         texts_.resize(texts_.size() - records_.back().bytes);
         records_.pop_back();
+        if (records_.empty())
+            clear();
     }
     // Moves the newest record onto another stack.
     void move_top_to(RecordStack &other) {
@@ -205,7 +208,8 @@ void undo_cb_insert_text(GtkTextBuffer *, GtkTextIter *location, gchar *text, gi
 }
 
 void undo_cb_delete_range(GtkTextBuffer *buffer, GtkTextIter *start, GtkTextIter *end, gpointer) {
-    GCharPtr text(gtk_text_buffer_get_text(buffer, start, end, TRUE));
+    // A slice keeps one character per offset, so the record's text matches its length.
+    GCharPtr text(gtk_text_buffer_get_slice(buffer, start, end, TRUE));
     const UndoKind kind = get_current_keyval() == GDK_BackSpace ? UNDO_BACKSPACE : UNDO_DELETE;
     record_change(kind, gtk_text_iter_get_offset(start), gtk_text_iter_get_offset(end), text.get());
 }
