@@ -1,7 +1,7 @@
 // Typing benchmark: 100,000 characters (words, spaces, Returns) typed through the real key
 // path of the main window, with the undo recorder attached and detached in alternating rounds,
 // then Undo back to the start and Redo to the end; prints the ratios and the history's memory.
-//   tests/support/xvfb-run.sh build/bench/bench_undo_typing [ROUNDS]
+//   bench/run-undo-typing.sh [BUILD_DIR] [ROUNDS]
 #include "app/config.h"
 #include "app/menu.h"
 #include "app/startup.h"
@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <gdk/gdkkeysyms.h>
+#include <iterator>
 #include <malloc.h>
 #include <string>
 #include <vector>

@@ -6,6 +6,7 @@
 #include "view/undo.h"
 
 #include <gdk/gdkkeysyms.h>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
