@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <gdk/gdkkeysyms.h>
 #include <iterator>
 #include <malloc.h>
@@ -85,9 +86,25 @@ class KeySender {
     std::vector<guint> codes_;
 };
 
-double seconds_since(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+// Wall time, and this process's own processor time, which other load on the machine (and the
+// X server's share) disturbs less.
+struct Timing {
+    double wall = 0;
+    double cpu = 0;
+};
+
+class Stopwatch {
+  public:
+    Stopwatch() : wall_(std::chrono::steady_clock::now()), cpu_(std::clock()) {}
+    Timing elapsed() const {
+        return {std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_).count(),
+                double(std::clock() - cpu_) / CLOCKS_PER_SEC};
+    }
+
+  private:
+    std::chrono::steady_clock::time_point wall_;
+    std::clock_t cpu_;
+};
 
 void empty_document() {
     gtk_text_buffer_set_text(pub->mw->buffer, "", -1);
@@ -96,23 +113,23 @@ void empty_document() {
     flush();
 }
 
-double type_all(KeySender &keys, const std::string &text) {
+Timing type_all(KeySender &keys, const std::string &text) {
     empty_document();
-    auto start = std::chrono::steady_clock::now();
+    Stopwatch watch;
     for (char ch : text)
         keys.send(ch);
-    return seconds_since(start);
+    return watch.elapsed();
 }
 
 // Undo or Redo until its item turns insensitive; returns the seconds and counts the steps.
-double walk(const char *item, void (*step)(GtkTextBuffer *), long *steps) {
+Timing walk(const char *item, void (*step)(GtkTextBuffer *), long *steps) {
     GtkWidget *widget = menu_get_item(item);
-    auto start = std::chrono::steady_clock::now();
+    Stopwatch watch;
     for (*steps = 0; gtk_widget_get_sensitive(widget); ++*steps) {
         step(pub->mw->buffer);
         flush();
     }
-    return seconds_since(start);
+    return watch.elapsed();
 }
 
 std::string buffer_text() {
@@ -130,9 +147,19 @@ size_t heap_in_use() {
     return info.uordblks + info.hblkhd;
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+Timing median(std::vector<Timing> v) {
+    Timing m;
+    std::sort(v.begin(), v.end(), [](const Timing &a, const Timing &b) { return a.wall < b.wall; });
+    m.wall = v[v.size() / 2].wall;
+    std::sort(v.begin(), v.end(), [](const Timing &a, const Timing &b) { return a.cpu < b.cpu; });
+    m.cpu = v[v.size() / 2].cpu;
+    return m;
+}
+
+void print_line(const char *what, const Timing &t, const Timing &base, const char *base_name,
+                const char *goal) {
+    std::printf("  %-26s %7.3f s wall %7.3f s cpu   ratio to %s %.3f wall %.3f cpu (goal %s)\n",
+                what, t.wall, t.cpu, base_name, t.wall / base.wall, t.cpu / base.cpu, goal);
 }
 
 void create_window() {
@@ -158,15 +185,18 @@ int main(int argc, char **argv) {
     create_window();
     const std::string text = make_text();
     KeySender keys;
-    std::vector<double> bare, recorded, undone, redone;
+    std::vector<Timing> bare, recorded, undone, redone;
     long undo_steps = 0, redo_steps = 0;
     size_t history_bytes = 0, malloc_bytes = 0;
     bool exact = true;
 
     for (int r = 0; r < rounds; r++) {
-        undo_set_recorder_attached(FALSE);
-        bare.push_back(type_all(keys, text));
-        undo_set_recorder_attached(TRUE);
+        // The order alternates, so that a drift in the machine's load falls on both sides.
+        if (r % 2 == 0) {
+            undo_set_recorder_attached(FALSE);
+            bare.push_back(type_all(keys, text));
+            undo_set_recorder_attached(TRUE);
+        }
         recorded.push_back(type_all(keys, text));
         exact = exact && buffer_text() == text;
         undone.push_back(walk("/Edit/Undo", undo_undo, &undo_steps));
@@ -178,20 +208,22 @@ int main(int argc, char **argv) {
         const size_t before = heap_in_use();
         undo_clear_all(pub->mw->buffer);
         malloc_bytes = before - std::min(before, heap_in_use());
+        if (r % 2 == 1) {
+            undo_set_recorder_attached(FALSE);
+            bare.push_back(type_all(keys, text));
+            undo_set_recorder_attached(TRUE);
+        }
     }
 
-    const double typing = median(recorded), without = median(bare);
+    const Timing typing = median(recorded), without = median(bare);
     const double allowed = 2.0 * double(text.size()) + 64.0 * double(undo_steps);
     std::printf("typed %zu characters, %d rounds, medians:\n", text.size(), rounds);
-    std::printf("  typing, recorder detached  %8.3f s\n", without);
-    std::printf("  typing, recorder attached  %8.3f s   ratio %.3f (goal <= 1.25)\n", typing,
-                typing / without);
-    std::printf(
-        "  Undo to the start          %8.3f s   ratio to typing %.3f (goal < 1), %ld steps\n",
-        median(undone), median(undone) / typing, undo_steps);
-    std::printf(
-        "  Redo to the end            %8.3f s   ratio to typing %.3f (goal < 1), %ld steps\n",
-        median(redone), median(redone) / typing, redo_steps);
+    std::printf("  %-26s %7.3f s wall %7.3f s cpu\n", "typing, recorder detached", without.wall,
+                without.cpu);
+    print_line("typing, recorder attached", typing, without, "detached", "<= 1.25");
+    print_line("Undo to the start", median(undone), typing, "typing", "< 1");
+    print_line("Redo to the end", median(redone), typing, "typing", "< 1");
+    std::printf("  steps undone %ld, redone %ld\n", undo_steps, redo_steps);
     std::printf("  history memory             %8zu bytes counted, %zu bytes freed by clearing\n",
                 history_bytes, malloc_bytes);
     std::printf("                             ratio to 2 x text + 64 x records: %.3f (goal <= 1)\n",

@@ -230,6 +230,19 @@ TEST_F(UndoTest, KeylessChangeAfterUndoStandsAlone) {
     EXPECT_EQ(text(), "ab");
 }
 
+// A group whose closing change never came (a drop without its source deletion) still ends
+// a Redo with the Undo item usable.
+TEST_F(UndoTest, RedoOfGroupLeftOpenRestoresUndo) {
+    undo_set_sequency_reserve();
+    type_text("ab");
+    undo();
+    ASSERT_EQ(text(), "");
+    redo();
+    EXPECT_EQ(text(), "ab");
+    EXPECT_TRUE(item_sensitive("/Edit/Undo"));
+    EXPECT_EQ(cursor_offset(), 2);
+}
+
 TEST_F(UndoTest, ClearAllForgetsHistoryAndOpenRun) {
     type_text("abc");
     undo_clear_all(buffer()); // as opening another document does
