@@ -267,7 +267,7 @@ TEST_F(CommandsTest, SaveAsInAnotherCodingBecomesCurrent) {
     type_text("y");
     send_key(GDK_s, GDK_CONTROL_MASK);
     EXPECT_EQ(unexpected, 0);
-    EXPECT_EQ(file_bytes(target), "yxcaf\xe9\r\n");
+    EXPECT_EQ(file_bytes(target), "xycaf\xe9\r\n"); // typed after the x, where the cursor stands
     EXPECT_EQ(title(), "latin1.txt");
 }
 
