@@ -11,6 +11,16 @@
 #include <sys/stat.h>
 #include <vector>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+// The toolkit leaks a little each time it launches the previewer; full allocation stacks let
+// the leak checker match that to the toolkit's function and still check everything else.
+extern "C" const char *__asan_default_options() {
+    return "fast_unwind_on_malloc=0";
+}
+#endif
+#endif
+
 namespace {
 
 constexpr int WAIT_MS = 15000;
