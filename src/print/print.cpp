@@ -5,6 +5,8 @@
 #include "app/state.h"
 #include "file/file.h"
 
+#include <cstring>
+
 namespace {
 
 // Page margins in millimetres.
@@ -14,6 +16,8 @@ constexpr gdouble MARGIN_LEFT = 20.0;
 constexpr gdouble MARGIN_RIGHT = 20.0;
 // The header's top: 10 mm above the printable area, at 72 units per inch.
 constexpr gdouble HEADER_OFFSET = 28.34645669291339;
+// Whole lines are laid out in groups of about this many bytes (see layout_text).
+constexpr gsize LAYOUT_CHUNK = 4096;
 
 struct FontDescDeleter {
     void operator()(PangoFontDescription *d) const { pango_font_description_free(d); }
@@ -33,8 +37,8 @@ struct PrintState {
     // A copy: the main loop runs while the pages are drawn, and a font change in that
     // time would free the style's own description.
     std::unique_ptr<PangoFontDescription, FontDescDeleter> print_font_desc;
-    GObjectPtr<PangoLayout> print_layout;
-    // The layout's lines by index, so that a page finds its first line at once.
+    // The text in layouts of whole lines, and all their wrapped lines in order.
+    std::unique_ptr<GPtrArray, PtrArrayDeleter> print_layouts;
     std::unique_ptr<GPtrArray, PtrArrayDeleter> print_lines;
     gint n_lines = 0;
     gint line_height = 1;
@@ -69,10 +73,10 @@ gchar *get_document_text(GtkWidget *view) {
 
 // The view's tab stop is in screen pixels; the printer's resolution makes it the same width
 // on paper. Without a known screen resolution the stop stays as it is.
-void set_print_tabs(PangoLayout *layout, GtkWidget *view, GtkPrintContext *context) {
+PangoTabArray *get_print_tabs(GtkWidget *view, GtkPrintContext *context) {
     PangoTabArray *tabs = gtk_text_view_get_tabs(GTK_TEXT_VIEW(view));
     if (!tabs)
-        return;
+        return nullptr;
     gint xft_dpi = -1;
     g_object_get(gtk_settings_get_default(), "gtk-xft-dpi", &xft_dpi, nullptr);
     const gint screen_dpi = xft_dpi / 1024;
@@ -82,20 +86,53 @@ void set_print_tabs(PangoLayout *layout, GtkWidget *view, GtkPrintContext *conte
         const gdouble dpi_x = gtk_print_context_get_dpi_x(context);
         pango_tab_array_set_tab(tabs, 0, PANGO_TAB_LEFT, gint(dpi_x * position / screen_dpi));
     }
-    pango_layout_set_tabs(layout, tabs);
-    pango_tab_array_free(tabs);
+    return tabs;
 }
 
-GPtrArray *index_layout_lines(PangoLayout *layout) {
-    GPtrArray *lines = g_ptr_array_sized_new(pango_layout_get_line_count(layout));
-    for (GSList *l = pango_layout_get_lines_readonly(layout); l; l = l->next)
-        g_ptr_array_add(lines, l->data);
-    return lines;
+PangoLayout *create_text_layout(GtkPrintContext *context, PangoTabArray *tabs) {
+    PangoLayout *layout = gtk_print_context_create_pango_layout(context);
+    pango_layout_set_width(layout, gint(PANGO_SCALE * ps.page_width));
+    pango_layout_set_font_description(layout, ps.print_font_desc.get());
+    if (tabs)
+        pango_layout_set_tabs(layout, tabs);
+    return layout;
+}
+
+// Where the group of whole lines that starts at p ends: at the first line break at least
+// LAYOUT_CHUNK bytes on, or at the end. *next is where the following group starts.
+const gchar *find_chunk_end(const gchar *p, const gchar *text_end, const gchar **next) {
+    *next = nullptr;
+    if (gsize(text_end - p) <= LAYOUT_CHUNK)
+        return text_end;
+    auto *lf =
+        static_cast<const gchar *>(memchr(p + LAYOUT_CHUNK, '\n', text_end - p - LAYOUT_CHUNK));
+    if (!lf)
+        return text_end;
+    *next = lf + 1;
+    return lf > p && lf[-1] == '\r' ? lf - 1 : lf; // a CR LF pair is one line break
+}
+
+// Pango takes time that grows with the square of a layout's length, while it wraps each
+// paragraph apart from the others: layouts of whole lines give the same lines much faster.
+void layout_text(GtkPrintContext *context, const gchar *text, PangoTabArray *tabs) {
+    ps.print_layouts.reset(g_ptr_array_new_with_free_func(g_object_unref));
+    ps.print_lines.reset(g_ptr_array_new());
+    const gchar *text_end = text + strlen(text);
+    for (const gchar *p = text; p;) {
+        const gchar *next = nullptr;
+        const gchar *end = find_chunk_end(p, text_end, &next);
+        PangoLayout *layout = create_text_layout(context, tabs);
+        g_ptr_array_add(ps.print_layouts.get(), layout);
+        pango_layout_set_text(layout, p, gint(end - p));
+        for (GSList *l = pango_layout_get_lines_readonly(layout); l; l = l->next)
+            g_ptr_array_add(ps.print_lines.get(), l->data);
+        p = next;
+    }
 }
 
 // A pitch under one unit, or taller than the page, still prints one line per step.
 void compute_pagination() {
-    ps.n_lines = pango_layout_get_line_count(ps.print_layout.get());
+    ps.n_lines = gint(ps.print_lines->len);
     ps.line_height =
         MAX(1, pango_font_description_get_size(ps.print_font_desc.get()) / PANGO_SCALE);
     ps.lines_per_page = MAX(1, gint(ps.page_height / ps.line_height));
@@ -111,16 +148,12 @@ void cb_begin_print(GtkPrintOperation *operation, GtkPrintContext *context, gpoi
     ps.page_height = gtk_print_context_get_height(context);
     ps.print_font_desc.reset(pango_font_description_copy(gtk_widget_get_style(view)->font_desc));
 
-    PangoLayout *layout = gtk_print_context_create_pango_layout(context);
-    ps.print_layout.reset(layout);
-    pango_layout_set_width(layout, gint(PANGO_SCALE * ps.page_width));
-    pango_layout_set_font_description(layout, ps.print_font_desc.get());
-    pango_layout_set_text(layout, text.get(), -1);
-    text.reset();
-    set_print_tabs(layout, view, context);
+    PangoTabArray *tabs = get_print_tabs(view, context);
+    layout_text(context, text.get(), tabs);
+    if (tabs)
+        pango_tab_array_free(tabs);
 
     compute_pagination();
-    ps.print_lines.reset(index_layout_lines(layout));
     gtk_print_operation_set_n_pages(operation, ps.n_pages);
 }
 
@@ -139,7 +172,7 @@ void show_header_text(cairo_t *cr, GtkPrintContext *context, const gchar *text, 
 }
 
 void cb_draw_page(GtkPrintOperation *, GtkPrintContext *context, gint page_nr, gpointer) {
-    g_return_if_fail(ps.print_layout != nullptr);
+    g_return_if_fail(ps.print_lines != nullptr);
     cairo_t *cr = gtk_print_context_get_cairo_context(context);
     show_header_text(cr, context, ps.page_title ? ps.page_title.get() : "", FALSE);
     GCharPtr number(g_strdup_printf("%d / %d", page_nr + 1, ps.n_pages));
@@ -156,7 +189,7 @@ void cb_draw_page(GtkPrintOperation *, GtkPrintContext *context, gint page_nr, g
 
 void cb_end_print(GtkPrintOperation *, GtkPrintContext *, gpointer) {
     ps.print_lines.reset();
-    ps.print_layout.reset();
+    ps.print_layouts.reset();
 }
 
 void keep_print_settings(GtkPrintOperation *operation) {

@@ -189,6 +189,26 @@ TEST_F(PrintTest, LongDocumentFillsPagesOfSeventyOneLines) {
     EXPECT_EQ(page_lines(pdf, 3).back(), "line 150");
 }
 
+TEST_F(PrintTest, LargeDocumentPrintsLineForLine) {
+    // Some 30 KB of text, with either kind of line break; every line is one printed line.
+    for (const char *line_break : {"\n", "\r\n"}) {
+        std::string text;
+        for (int i = 1; i <= 2400; ++i)
+            text += (i > 1 ? line_break : "") + std::string("line ") + std::to_string(i) +
+                    (i % 100 == 0 ? std::string(line_break) : ""); // and a blank line now and then
+        set_text(text);
+        const std::string pdf = export_pdf();
+        // 2400 lines and 23 blank ones: 34 pages of 71 and 9 lines on the last.
+        ASSERT_EQ(pdf_pages(pdf), 35) << (line_break[0] == '\r' ? "CR LF" : "LF");
+        std::vector<std::string> lines = page_lines(pdf, 20);
+        ASSERT_EQ(lines.size(), 71u); // the header and 70 lines: one of the 71 is blank
+        EXPECT_EQ(lines[1], "line " + std::to_string(19 * 71 + 1 - 13));
+        lines = page_lines(pdf, 35);
+        ASSERT_EQ(lines.size(), 10u);
+        EXPECT_EQ(lines.back(), "line 2400");
+    }
+}
+
 TEST_F(PrintTest, TrailingBlanksAreNotPrinted) {
     struct Case {
         std::string text;
