@@ -16,7 +16,7 @@
 // The toolkit leaks a little each time it launches the previewer; full allocation stacks let
 // the leak checker match that to the toolkit's function and still check everything else.
 extern "C" const char *__asan_default_options() {
-    return "fast_unwind_on_malloc=0";
+    return "fast_unwind_on_malloc=0:malloc_context_size=10";
 }
 #endif
 #endif
