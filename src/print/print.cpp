@@ -130,7 +130,8 @@ void layout_text(GtkPrintContext *context, const gchar *text, PangoTabArray *tab
     }
 }
 
-// A pitch under one unit, or taller than the page, still prints one line per step.
+// A pitch under one unit counts as one, and a pitch taller than the page prints one line per
+// page, so that every line is printed.
 void compute_pagination() {
     ps.n_lines = gint(ps.print_lines->len);
     ps.line_height =
