@@ -41,8 +41,9 @@ TEST_F(WindowTest, KeyvalMemory) {
     set_text("abc");
     send_key(GDK_Left, GDK_CONTROL_MASK);
     EXPECT_EQ(get_current_keyval(), 0x10000u + GDK_Left);
-    send_key(GDK_a);
-    EXPECT_EQ(get_current_keyval(), guint(GDK_a));
+    // A key that changes nothing: the undo recorder clears the memory once it records a change.
+    send_key(GDK_Right);
+    EXPECT_EQ(get_current_keyval(), guint(GDK_Right));
     // Ctrl+Tab is consumed by the view's own bindings: nothing is remembered.
     send_key(GDK_Tab, GDK_CONTROL_MASK);
     EXPECT_EQ(get_current_keyval(), 0u);
