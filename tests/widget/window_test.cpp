@@ -76,6 +76,9 @@ TEST_F(WindowTest, SecondAcceleratorsReachTheSameItems) {
         gtk_widget_set_sensitive(item, TRUE);
         int count = 0;
         gulong id = g_signal_connect(item, "activate", G_CALLBACK(count_activation), &count);
+        if (g_str_has_prefix(c.path, "/Search/")) // each opens the Replace dialog
+            for (int i = 0; i < 2; ++i)
+                answer_next_dialog(GTK_RESPONSE_CANCEL);
         send_key(c.key1, c.mods1);
         send_key(c.key2, c.mods2);
         g_signal_handler_disconnect(item, id);
