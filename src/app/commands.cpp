@@ -1,19 +1,133 @@
 #include "app/commands.h"
 
 #include "app/config.h"
+#include "app/dialog.h"
+#include "app/gptr.h"
+#include "app/i18n.h"
+#include "app/state.h"
+#include "file/file.h"
+#include "file/selector.h"
+#include "view/undo.h"
+#include "view/view.h"
+
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr gint MODE_OPEN = 1;
+constexpr gint MODE_SAVE_AS = 0;
+constexpr char PROGRAM_NAME[] = "vellit";
+constexpr char VERSION[] = "0.8.18.1";
+
+struct CommandState {
+    gboolean keep_above = FALSE;
+};
+CommandState commands;
+
+const gchar *const about_authors[] = {"The Vellit developers", nullptr};
+const gchar *const about_artists[] = {"The Vellit developers (icon)", nullptr};
+
+// The new record becomes current only after its file operation succeeded.
+void make_current_and_refresh(DocumentInfo *fi) {
+    document_info_make_current(fi);
+    undo_clear_all(pub->mw->buffer);
+    force_call_cb_modified_changed(pub->mw->view);
+}
+
+// Null when the catalogue has no translation, so that the About box leaves the credits out.
+const gchar *translator_credits() {
+    const gchar *credits = _("translator-credits");
+    return strcmp(credits, "translator-credits") == 0 ? nullptr : credits;
+}
+
+// Runs in the new process before it starts. Reading piped input at start-up closed our
+// descriptor 0; the toolkit's own redirection to the null device then opens it as 0 and
+// closes it again, leaving the new process without standard input.
+void attach_null_stdin(gpointer) {
+    int fd = open("/dev/null", O_RDONLY);
+    if (fd > STDIN_FILENO) {
+        dup2(fd, STDIN_FILENO);
+        close(fd);
+    }
+}
+
+} // namespace
 
 gint check_text_modification() {
+    if (!gtk_text_buffer_get_modified(pub->mw->buffer))
+        return 0;
+    GCharPtr name(get_file_basename(pub->fi->path, FALSE));
+    switch (run_dialog_message_question(pub->mw->window, _("Save changes to '%s'?"), name.get())) {
+    case GTK_RESPONSE_NO:
+        return 0;
+    case GTK_RESPONSE_YES:
+        return on_file_save() == 0 ? 0 : -1;
+    default:
+        return -1;
+    }
+}
+
+void on_file_new() {
+    save_config_file();
+    GCharPtr codeset;
+    if (pub->fi->forced && pub->fi->charset)
+        codeset.reset(g_strconcat("--codeset=", pub->fi->charset, nullptr));
+    gchar *argv[] = {const_cast<gchar *>(PROGRAM_NAME), codeset.get(), nullptr};
+    // A failure to start the new window is not reported.
+    g_spawn_async(nullptr, argv, nullptr, G_SPAWN_SEARCH_PATH, attach_null_stdin, nullptr, nullptr,
+                  nullptr);
+}
+
+void on_file_open() {
+    if (check_text_modification() != 0)
+        return;
+    DocumentInfo *fi = get_fileinfo_from_selector(pub->fi, MODE_OPEN);
+    if (!fi)
+        return;
+    if (file_open_real(pub->mw->view, fi) != 0) {
+        document_info_free(fi);
+        return;
+    }
+    make_current_and_refresh(fi);
+}
+
+gint on_file_save() {
+    if (!pub->fi->path || !check_file_writable(pub->fi->path))
+        return on_file_save_as();
+    if (file_save_real(pub->mw->view, pub->fi) != 0)
+        return -1;
+    force_call_cb_modified_changed(pub->mw->view);
     return 0;
 }
-void on_file_new() {}
-void on_file_open() {}
-gint on_file_save() {
-    return -1;
-}
+
 gint on_file_save_as() {
-    return -1;
+    DocumentInfo *fi = get_fileinfo_from_selector(pub->fi, MODE_SAVE_AS);
+    if (!fi)
+        return -1;
+    if (file_save_real(pub->mw->view, fi) != 0) {
+        document_info_free(fi);
+        return -1;
+    }
+    make_current_and_refresh(fi);
+    return 0;
 }
-void on_file_close() {}
+
+void on_file_close() {
+    if (check_text_modification() != 0)
+        return;
+    GtkWidget *view = pub->mw->view;
+    GtkTextBuffer *buffer = pub->mw->buffer;
+    force_block_cb_modified_changed(view);
+    gtk_text_buffer_set_text(buffer, "", 0);
+    gtk_text_buffer_set_modified(buffer, FALSE);
+    document_info_reset(pub->fi);
+    undo_clear_all(buffer);
+    force_call_cb_modified_changed(view);
+    force_unblock_cb_modified_changed(view);
+}
+
 gboolean on_file_quit(GtkWidget *, GdkEvent *, gpointer) {
     if (check_text_modification() != 0)
         return TRUE;
@@ -21,12 +135,51 @@ gboolean on_file_quit(GtkWidget *, GdkEvent *, gpointer) {
     gtk_main_quit();
     return FALSE;
 }
-void on_edit_undo() {}
-void on_edit_redo() {}
-void on_edit_cut() {}
-void on_edit_copy() {}
-void on_edit_paste() {}
-void on_edit_delete() {}
-void on_edit_select_all() {}
-void on_option_always_on_top() {}
-void on_help_about() {}
+
+void on_edit_undo() {
+    undo_undo(pub->mw->buffer);
+}
+
+void on_edit_redo() {
+    undo_redo(pub->mw->buffer);
+}
+
+void on_edit_cut() {
+    g_signal_emit_by_name(pub->mw->view, "cut-clipboard");
+}
+
+void on_edit_copy() {
+    g_signal_emit_by_name(pub->mw->view, "copy-clipboard");
+}
+
+void on_edit_paste() {
+    g_signal_emit_by_name(pub->mw->view, "paste-clipboard");
+}
+
+void on_edit_delete() {
+    // A view made read-only keeps its text.
+    gtk_text_buffer_delete_selection(pub->mw->buffer, TRUE,
+                                     gtk_text_view_get_editable(GTK_TEXT_VIEW(pub->mw->view)));
+}
+
+void on_edit_select_all() {
+    GtkTextBuffer *buffer = pub->mw->buffer;
+    GtkTextIter start, end;
+    gtk_text_buffer_get_bounds(buffer, &start, &end);
+    // The insertion cursor stays at the end, so Shift+Left shrinks the selection from there.
+    gtk_text_buffer_place_cursor(buffer, &end);
+    gtk_text_buffer_move_mark(buffer, gtk_text_buffer_get_selection_bound(buffer), &start);
+}
+
+void on_option_always_on_top() {
+    commands.keep_above = !commands.keep_above;
+    gtk_window_set_keep_above(GTK_WINDOW(pub->mw->window), commands.keep_above);
+}
+
+void on_help_about() {
+    gtk_show_about_dialog(GTK_WINDOW(pub->mw->window), "version", VERSION, "copyright",
+                          "Copyright \xC2\xA9 2026 The Vellit developers", "comments",
+                          _("GTK+ based simple text editor"), "authors", about_authors, "artists",
+                          about_artists, "translator-credits", translator_credits(),
+                          "logo-icon-name", "vellit", NULL);
+}

@@ -16,3 +16,9 @@ struct ConfigValues {
 void load_config_file(ConfigValues *values);
 // Writes the running window's settings.
 void save_config_file();
+
+// The settings file's path (caller frees).
+gchar *config_file_path();
+// Fills values from the file at path as load_config_file does; a value that cannot be read
+// keeps what values held.
+void config_read_file(const gchar *path, ConfigValues *values);

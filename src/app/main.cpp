@@ -61,18 +61,6 @@ GStrvPtr parse_options(int argc, char **argv, Options &opts) {
     return rest;
 }
 
-// A set the user gave by hand counts as forced unless the locale's own list offers it.
-gint charset_is_forced(const gchar *charset) {
-    if (g_ascii_strcasecmp(charset, get_default_charset()) == 0 ||
-        g_ascii_strcasecmp(charset, "UTF-8") == 0)
-        return 0;
-    const gchar *const *items = get_encoding_items(get_encoding_code());
-    for (int i = 0; i < 3; i++)
-        if (items[i] && g_ascii_strcasecmp(charset, items[i]) == 0)
-            return 0;
-    return 1;
-}
-
 void apply_codeset_option(const gchar *codeset) {
     GCharPtr test(g_convert("TEST", 4, "UTF-8", codeset, nullptr, nullptr, nullptr));
     if (test)

@@ -3,6 +3,10 @@
 
 #include <glib.h>
 
+// Codes 0..18; CHARSET_CODE_UNSET means "not yet derived".
+constexpr gint CHARSET_CODE_COUNT = 19;
+constexpr gint CHARSET_CODE_UNSET = CHARSET_CODE_COUNT;
+
 // 0..18, derived once from LC_ALL, else LANG.
 gint get_encoding_code();
 // The locale's row of up to three character sets (slots may be null).
@@ -11,3 +15,13 @@ const gchar *const *get_encoding_items(gint code);
 const gchar *get_default_charset();
 // The character set of a NUL-terminated text; never null.
 const gchar *detect_charset(const gchar *text);
+
+// The code a locale value (LC_ALL, else LANG; null when neither is set) selects.
+gint charset_code_for_locale(const gchar *value);
+// detect_charset with the encoding code and the locale's set given, not taken from the
+// process.
+const gchar *charset_detect_with(const gchar *text, gint code, const gchar *locale_charset);
+// Whether a NUL-terminated text is well-formed UTF-8, judged as g_utf8_validate does.
+gboolean charset_utf8_valid(const gchar *text);
+// 1 when a set given by hand is none of the locale's set, "UTF-8" and the locale's row.
+gint charset_is_forced(const gchar *charset);

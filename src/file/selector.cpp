@@ -1,5 +1,322 @@
 #include "file/selector.h"
 
-DocumentInfo *get_fileinfo_from_selector(DocumentInfo *, gint) {
+#include "app/dialog.h"
+#include "app/gptr.h"
+#include "app/i18n.h"
+#include "file/charset.h"
+
+namespace {
+
+constexpr gint MODE_OPEN = 1;
+
+struct LineEndItem {
+    const char *label;
+    char code;
+};
+constexpr LineEndItem lineend_items[] = {
+    {"LF", LINEEND_LF},
+    {"CR+LF", LINEEND_CR_LF},
+    {"CR", LINEEND_CR},
+};
+
+// One dialog at a time; what it holds is forgotten when the next one starts.
+struct SelectorState {
+    gint mode = MODE_OPEN;
+    gint prev_index = 0;
+    gint cur_index = 0;
+    gboolean menu_init = FALSE; // filling and preselecting: the change handler only counts
+    GtkWidget *chooser = nullptr;
+    GtkComboBox *coding_menu = nullptr;
+    GtkListStore *coding_items = nullptr; // owned by the menu
+    gboolean has_other = FALSE;
+    GtkTreeIter other_item;
+};
+SelectorState sel;
+
+const gchar *other_codeset_text() {
+    static const gchar *text = _("Other Codeset");
+    return text;
+}
+
+// The index of the Other Codeset item in the coding menu.
+gint other_index() {
+    return get_charset_table()->num + sel.mode;
+}
+
+// The first entry naming charset without regard to case, or the number of entries.
+gint find_charset_entry(const gchar *charset) {
+    const CharsetTable *table = get_charset_table();
+    for (gint i = 0; i < table->num; i++)
+        if (g_ascii_strcasecmp(table->charset[i], charset) == 0)
+            return i;
+    return table->num;
+}
+
+// Creates the Other Codeset item of the current dialog, or relabels it; returns its index.
+gint update_other_codeset_item(const gchar *charset) {
+    GCharPtr label(charset ? g_strdup_printf("%s (%s)", other_codeset_text(), charset)
+                           : g_strdup_printf("%s...", other_codeset_text()));
+    if (!sel.has_other) {
+        gtk_list_store_append(sel.coding_items, &sel.other_item);
+        sel.has_other = TRUE;
+    }
+    gtk_list_store_set(sel.coding_items, &sel.other_item, 0, label.get(), -1);
+    return other_index();
+}
+
+void cb_codeset_entry_changed(GtkEntry *entry) {
+    GtkWidget *dialog = gtk_widget_get_toplevel(GTK_WIDGET(entry));
+    gtk_dialog_set_response_sensitive(GTK_DIALOG(dialog), GTK_RESPONSE_OK,
+                                      gtk_entry_get_text(entry)[0] != '\0');
+}
+
+GtkWidget *create_other_codeset_dialog(const DocumentInfo *fi, GtkWidget **entry_out) {
+    GtkWidget *dialog = gtk_dialog_new_with_buttons(
+        other_codeset_text(), GTK_WINDOW(sel.chooser), GTK_DIALOG_DESTROY_WITH_PARENT,
+        GTK_STOCK_CANCEL, GTK_RESPONSE_CANCEL, GTK_STOCK_OK, GTK_RESPONSE_OK, NULL);
+    gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_MOUSE);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+
+    GtkWidget *vbox = gtk_vbox_new(FALSE, 0);
+    gtk_container_set_border_width(GTK_CONTAINER(vbox), 8);
+    gtk_box_pack_start(GTK_BOX(GTK_DIALOG(dialog)->vbox), vbox, FALSE, FALSE, 0);
+    GtkWidget *label = gtk_label_new_with_mnemonic(_("Code_set:"));
+    gtk_misc_set_alignment(GTK_MISC(label), 0, 0);
+    gtk_box_pack_start(GTK_BOX(vbox), label, FALSE, FALSE, 5);
+    GtkWidget *entry = gtk_entry_new();
+    gtk_entry_set_activates_default(GTK_ENTRY(entry), TRUE);
+    gtk_label_set_mnemonic_widget(GTK_LABEL(label), entry);
+    gtk_box_pack_start(GTK_BOX(vbox), entry, FALSE, FALSE, 5);
+
+    gtk_dialog_set_response_sensitive(GTK_DIALOG(dialog), GTK_RESPONSE_OK, FALSE);
+    g_signal_connect_after(entry, "changed", G_CALLBACK(cb_codeset_entry_changed), nullptr);
+    if (fi->forced && fi->charset)
+        gtk_entry_set_text(GTK_ENTRY(entry), fi->charset);
+    gtk_widget_show_all(vbox);
+    *entry_out = entry;
+    return dialog;
+}
+
+// Takes a name only when the conversion library can read text in it.
+gboolean charset_supported(const gchar *name) {
+    GCharPtr test(g_convert("TEST", 4, "UTF-8", name, nullptr, nullptr, nullptr));
+    return test != nullptr;
+}
+
+void run_other_codeset_dialog(DocumentInfo *fi) {
+    GtkWidget *entry = nullptr;
+    GtkWidget *dialog = create_other_codeset_dialog(fi, &entry);
+    if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_OK) {
+        GCharPtr name(g_strdup(gtk_entry_get_text(GTK_ENTRY(entry))));
+        if (charset_supported(name.get())) {
+            g_free(fi->charset);
+            fi->charset = g_strdup(name.get());
+            fi->forced = 1;
+            gtk_widget_destroy(dialog);
+            update_other_codeset_item(name.get());
+            return;
+        }
+        gtk_widget_hide(dialog);
+        run_dialog_message(sel.chooser, GTK_MESSAGE_ERROR, _("'%s' is not supported"), name.get());
+    }
+    gtk_widget_destroy(dialog);
+    // Back to the entry chosen before; that selection applies its character set.
+    sel.cur_index = sel.prev_index;
+    gtk_combo_box_set_active(sel.coding_menu, sel.prev_index);
+}
+
+void cb_select_charset(GtkComboBox *menu, DocumentInfo *fi) {
+    sel.prev_index = sel.cur_index;
+    sel.cur_index = gtk_combo_box_get_active(menu);
+    if (sel.menu_init || sel.cur_index < 0)
+        return;
+    if (sel.cur_index >= other_index()) {
+        run_other_codeset_dialog(fi);
+        return;
+    }
+    g_clear_pointer(&fi->charset, g_free);
+    if (sel.mode != MODE_OPEN || sel.cur_index != 0)
+        fi->charset = g_strdup(get_charset_table()->charset[sel.cur_index - sel.mode]);
+}
+
+void cb_select_lineend(GtkComboBox *menu, DocumentInfo *fi) {
+    gint index = gtk_combo_box_get_active(menu);
+    fi->lineend = index > 0 && index < gint(G_N_ELEMENTS(lineend_items)) ? lineend_items[index].code
+                                                                         : LINEEND_LF;
+}
+
+GtkComboBox *create_coding_menu(const DocumentInfo *fi) {
+    sel.coding_items = gtk_list_store_new(1, G_TYPE_STRING);
+    sel.has_other = FALSE;
+    GtkTreeIter iter;
+    if (sel.mode == MODE_OPEN) {
+        gtk_list_store_append(sel.coding_items, &iter);
+        gtk_list_store_set(sel.coding_items, &iter, 0, _("Auto-Detect"), -1);
+    }
+    const CharsetTable *table = get_charset_table();
+    for (gint i = 0; i < table->num; i++) {
+        gtk_list_store_append(sel.coding_items, &iter);
+        gtk_list_store_set(sel.coding_items, &iter, 0, table->label[i], -1);
+    }
+    update_other_codeset_item(fi->forced ? fi->charset : nullptr);
+
+    GtkWidget *menu = gtk_combo_box_new_with_model(GTK_TREE_MODEL(sel.coding_items));
+    g_object_unref(sel.coding_items);
+    GtkCellRenderer *cell = gtk_cell_renderer_text_new();
+    gtk_cell_layout_pack_start(GTK_CELL_LAYOUT(menu), cell, TRUE);
+    gtk_cell_layout_set_attributes(GTK_CELL_LAYOUT(menu), cell, "text", 0, NULL);
+    return GTK_COMBO_BOX(menu);
+}
+
+// The menu index to start on; may drop the character set or relabel Other Codeset.
+gint preselect_index(DocumentInfo *fi) {
+    if (!fi->charset)
+        return 0;
+    gint k = find_charset_entry(fi->charset);
+    if (sel.mode == MODE_OPEN) {
+        if (fi->forced)
+            return k + 1;
+        // A detected set is detected again for the next file.
+        g_clear_pointer(&fi->charset, g_free);
+        return 0;
+    }
+    if (k == get_charset_table()->num && !fi->forced)
+        update_other_codeset_item(fi->charset);
+    return k;
+}
+
+void preselect_coding_menu(DocumentInfo *fi) {
+    sel.prev_index = sel.cur_index = 0;
+    sel.menu_init = TRUE;
+    g_signal_connect(sel.coding_menu, "changed", G_CALLBACK(cb_select_charset), fi);
+    gtk_combo_box_set_active(sel.coding_menu, 0);
+    gtk_combo_box_set_active(sel.coding_menu, preselect_index(fi));
+    sel.menu_init = FALSE;
+}
+
+GtkWidget *create_lineend_menu(DocumentInfo *fi) {
+    GtkWidget *menu = gtk_combo_box_text_new();
+    for (const LineEndItem &item : lineend_items)
+        gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(menu), item.label);
+    g_signal_connect(menu, "changed", G_CALLBACK(cb_select_lineend), fi);
+    gint active = 0;
+    for (gint i = 0; i < gint(G_N_ELEMENTS(lineend_items)); i++)
+        if (lineend_items[i].code == fi->lineend)
+            active = i;
+    gtk_combo_box_set_active(GTK_COMBO_BOX(menu), active);
+    return menu;
+}
+
+GtkWidget *create_extra_widget(DocumentInfo *fi) {
+    GtkWidget *align = gtk_alignment_new(1.0, 0.0, 0.0, 0.0);
+    GtkWidget *table = gtk_table_new(1, sel.mode == MODE_OPEN ? 2 : 3, FALSE);
+    gtk_container_add(GTK_CONTAINER(align), table);
+    GtkWidget *label = gtk_label_new_with_mnemonic(_("C_haracter Coding:"));
+    gtk_table_attach_defaults(GTK_TABLE(table), label, 0, 1, 0, 1);
+    gtk_table_set_col_spacing(GTK_TABLE(table), 0, 8);
+
+    sel.coding_menu = create_coding_menu(fi);
+    gtk_label_set_mnemonic_widget(GTK_LABEL(label), GTK_WIDGET(sel.coding_menu));
+    gtk_table_attach_defaults(GTK_TABLE(table), GTK_WIDGET(sel.coding_menu), 1, 2, 0, 1);
+    preselect_coding_menu(fi);
+    if (sel.mode != MODE_OPEN)
+        gtk_table_attach_defaults(GTK_TABLE(table), create_lineend_menu(fi), 2, 3, 0, 1);
+    gtk_widget_show_all(align);
+    return align;
+}
+
+GtkWidget *create_file_selector(DocumentInfo *fi) {
+    const gboolean open = sel.mode == MODE_OPEN;
+    GtkWidget *chooser = gtk_file_chooser_dialog_new(
+        open ? _("Open") : _("Save As"), nullptr,
+        open ? GTK_FILE_CHOOSER_ACTION_OPEN : GTK_FILE_CHOOSER_ACTION_SAVE, GTK_STOCK_CANCEL,
+        GTK_RESPONSE_CANCEL, open ? GTK_STOCK_OPEN : GTK_STOCK_SAVE, GTK_RESPONSE_OK, NULL);
+    gtk_dialog_set_default_response(GTK_DIALOG(chooser), GTK_RESPONSE_OK);
+    sel.chooser = chooser;
+    gtk_file_chooser_set_extra_widget(GTK_FILE_CHOOSER(chooser), create_extra_widget(fi));
+    if (fi->path)
+        gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(chooser), fi->path);
+    if (pub && pub->mw)
+        gtk_window_set_transient_for(GTK_WINDOW(chooser), GTK_WINDOW(pub->mw->window));
+    return chooser;
+}
+
+enum class Answer { Accept, Again, Cancel };
+
+Answer confirm_overwrite(const gchar *path) {
+    GCharPtr base(g_path_get_basename(path));
+    GCharPtr name(g_filename_display_name(base.get()));
+    switch (run_dialog_message_question(sel.chooser, _("'%s' already exists. Overwrite?"),
+                                        name.get())) {
+    case GTK_RESPONSE_YES:
+        return Answer::Accept;
+    case GTK_RESPONSE_NO:
+        return Answer::Again;
+    default:
+        return Answer::Cancel;
+    }
+}
+
+Answer judge_chosen_path(DocumentInfo *fi) {
+    gchar *path = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(sel.chooser));
+    if (!path)
+        return Answer::Again;
+    g_free(fi->path);
+    fi->path = path;
+    if (g_file_test(path, G_FILE_TEST_IS_DIR)) {
+        gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(sel.chooser), path);
+        return Answer::Again;
+    }
+    if (sel.mode != MODE_OPEN && g_file_test(path, G_FILE_TEST_EXISTS))
+        return confirm_overwrite(path);
+    return Answer::Accept;
+}
+
+gboolean run_file_selector(DocumentInfo *fi) {
+    for (;;) {
+        if (gtk_dialog_run(GTK_DIALOG(sel.chooser)) != GTK_RESPONSE_OK)
+            return FALSE;
+        Answer answer = judge_chosen_path(fi);
+        if (answer != Answer::Again)
+            return answer == Answer::Accept;
+    }
+}
+
+} // namespace
+
+const CharsetTable *get_charset_table() {
+    static CharsetTable table = [] {
+        CharsetTable t = {};
+        const gchar *locale_set = get_default_charset();
+        t.charset[0] = g_strdup(locale_set);
+        t.label[0] = g_strdup_printf(_("Current Locale (%s)"), locale_set);
+        t.charset[1] = t.label[1] = "UTF-8";
+        t.num = 2;
+        const gchar *const *items = get_encoding_items(get_encoding_code());
+        for (gint i = 0; i < 3; i++)
+            if (items[i] && items[i][0]) {
+                t.charset[t.num] = t.label[t.num] = items[i];
+                t.num++;
+            }
+        return t;
+    }();
+    return &table;
+}
+
+DocumentInfo *get_fileinfo_from_selector(DocumentInfo *fi, gint mode) {
+    g_return_val_if_fail(fi != nullptr, nullptr);
+    sel.mode = mode;
+    DocumentInfo *copy = document_info_copy(fi);
+    create_file_selector(copy);
+    gboolean accepted = run_file_selector(copy);
+    gtk_widget_hide(sel.chooser);
+    gtk_widget_destroy(sel.chooser);
+    sel.chooser = nullptr;
+    sel.coding_menu = nullptr;
+    sel.coding_items = nullptr;
+    sel.has_other = FALSE;
+    if (accepted)
+        return copy;
+    document_info_free(copy);
     return nullptr;
 }

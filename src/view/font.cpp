@@ -1,8 +1,46 @@
 #include "view/font.h"
 
-void set_text_font_by_name(GtkWidget *, const gchar *) {}
-gchar *get_font_name_from_widget(GtkWidget *) {
-    return g_strdup("Monospace 12");
+#include "app/gptr.h"
+#include "app/i18n.h"
+#include "app/state.h"
+#include "view/indent.h"
+
+void set_text_font_by_name(GtkWidget *widget, const gchar *fontname) {
+    g_return_if_fail(GTK_IS_WIDGET(widget) && fontname != nullptr);
+    PangoFontDescription *desc = pango_font_description_from_string(fontname);
+    gtk_widget_modify_font(widget, desc);
+    pango_font_description_free(desc);
 }
-void change_text_font_by_selector(GtkWidget *) {}
-void on_option_font() {}
+
+gchar *get_font_name_from_widget(GtkWidget *widget) {
+    g_return_val_if_fail(GTK_IS_WIDGET(widget), nullptr);
+    return pango_font_description_to_string(gtk_widget_get_style(widget)->font_desc);
+}
+
+GtkWidget *create_font_dialog(GtkWidget *view, const gchar *fontname) {
+    GtkWidget *dialog = gtk_font_selection_dialog_new(_("Font"));
+    GtkWidget *toplevel = gtk_widget_get_toplevel(view);
+    if (GTK_IS_WINDOW(toplevel))
+        gtk_window_set_transient_for(GTK_WINDOW(dialog), GTK_WINDOW(toplevel));
+    gtk_font_selection_dialog_set_font_name(GTK_FONT_SELECTION_DIALOG(dialog), fontname);
+    return dialog;
+}
+
+void change_text_font_by_selector(GtkWidget *view) {
+    g_return_if_fail(GTK_IS_TEXT_VIEW(view));
+    GCharPtr current(get_font_name_from_widget(view));
+    GtkWidget *dialog = create_font_dialog(view, current.get());
+    GCharPtr chosen;
+    if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_OK)
+        chosen.reset(gtk_font_selection_dialog_get_font_name(GTK_FONT_SELECTION_DIALOG(dialog)));
+    gtk_widget_destroy(dialog);
+    if (!chosen)
+        return;
+    set_text_font_by_name(view, chosen.get());
+    // Tab stops are measured in the font's space width.
+    indent_refresh_tab_width(view);
+}
+
+void on_option_font() {
+    change_text_font_by_selector(pub->mw->view);
+}

@@ -12,3 +12,9 @@ void undo_undo(GtkTextBuffer *buffer);
 void undo_redo(GtkTextBuffer *buffer);
 gint undo_undo_real(GtkTextBuffer *buffer);
 gint undo_redo_real(GtkTextBuffer *buffer);
+
+// Disconnects the recorder from the buffer, or connects it again (for measurements); the
+// history itself is kept.
+void undo_set_recorder_attached(gboolean attached);
+// Bytes the history holds on the heap: records, their texts and the open run.
+gsize undo_get_history_bytes();

@@ -1,6 +1,7 @@
 #include "support/process.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -157,7 +158,21 @@ std::string VellitProcess::wait_window(int timeout_ms) {
             return !window_.empty() || exited_;
         },
         timeout_ms);
+    if (window_.empty() && !exited_)
+        report_missing_window();
     return window_;
+}
+
+// When the window does not come, say where the process stands (for a failing run's log).
+void VellitProcess::report_missing_window() {
+    std::string pid = std::to_string(pid_);
+    std::string out;
+    run_command({"xdotool", "search", "--pid", pid}, &out);
+    fprintf(stderr, "vellit %s shows no window; its windows: %s\n", pid.c_str(), out.c_str());
+    run_command({"xwininfo", "-root", "-children"}, &out);
+    fprintf(stderr, "%s\n", out.c_str());
+    if (run_command({"gdb", "-p", pid, "-batch", "-ex", "thread apply all bt 25"}, &out) != -1)
+        fprintf(stderr, "%s\n", out.c_str());
 }
 
 std::string VellitProcess::title() {

@@ -46,6 +46,7 @@ class VellitProcess {
 
   private:
     void read_output();
+    void report_missing_window();
 
     pid_t pid_ = -1;
     int out_fd_ = -1;

@@ -41,8 +41,9 @@ TEST_F(WindowTest, KeyvalMemory) {
     set_text("abc");
     send_key(GDK_Left, GDK_CONTROL_MASK);
     EXPECT_EQ(get_current_keyval(), 0x10000u + GDK_Left);
-    send_key(GDK_a);
-    EXPECT_EQ(get_current_keyval(), guint(GDK_a));
+    // A key that changes nothing: the undo recorder clears the memory once it records a change.
+    send_key(GDK_Right);
+    EXPECT_EQ(get_current_keyval(), guint(GDK_Right));
     // Ctrl+Tab is consumed by the view's own bindings: nothing is remembered.
     send_key(GDK_Tab, GDK_CONTROL_MASK);
     EXPECT_EQ(get_current_keyval(), 0u);
@@ -131,6 +132,91 @@ TEST_F(WindowTest, RightClickMovesCursorOutsideSelectionOnly) {
     right_click(view(), 10);
     EXPECT_FALSE(gtk_text_buffer_get_selection_bounds(buffer(), nullptr, nullptr));
     EXPECT_EQ(cursor_offset(), 10);
+}
+
+struct Viewport {
+    gint top_line, bottom_line; // first and last line shown whole or in part
+};
+
+Viewport viewport(GtkWidget *view) {
+    GdkRectangle r;
+    gtk_text_view_get_visible_rect(GTK_TEXT_VIEW(view), &r);
+    GtkTextIter top, bottom;
+    gtk_text_view_get_line_at_y(GTK_TEXT_VIEW(view), &top, r.y, nullptr);
+    gtk_text_view_get_line_at_y(GTK_TEXT_VIEW(view), &bottom, r.y + r.height - 1, nullptr);
+    return {gtk_text_iter_get_line(&top), gtk_text_iter_get_line(&bottom)};
+}
+
+class OffscreenCursorTest : public WindowTest {
+  protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        std::string lines;
+        for (int i = 0; i < 300; i++)
+            lines += "line " + std::to_string(i) + "\n";
+        set_text(lines);
+        run_until([&] { return viewport(view()).bottom_line > 5; });
+    }
+    // Scrolls the view to show line at its top without moving the cursor.
+    void show_line(gint line) {
+        GtkTextIter iter;
+        gtk_text_buffer_get_iter_at_line(buffer(), &iter, line);
+        GtkTextMark *mark = gtk_text_buffer_create_mark(buffer(), nullptr, &iter, TRUE);
+        gtk_text_view_scroll_to_mark(GTK_TEXT_VIEW(view()), mark, 0.0, TRUE, 0.0, 0.0);
+        EXPECT_TRUE(run_until([&] { return viewport(view()).top_line == line; }));
+        gtk_text_buffer_delete_mark(buffer(), mark);
+    }
+    gint cursor_line() {
+        GtkTextIter iter;
+        gtk_text_buffer_get_iter_at_mark(buffer(), &iter, gtk_text_buffer_get_insert(buffer()));
+        return gtk_text_iter_get_line(&iter);
+    }
+};
+
+TEST_F(OffscreenCursorTest, DownBringsCursorAboveTheViewToItsTopLine) {
+    place_cursor(0);
+    show_line(100);
+    send_key(GDK_Down);
+    flush();
+    EXPECT_EQ(cursor_line(), 100);
+    EXPECT_EQ(viewport(view()).top_line, 100) << "the view must not scroll";
+}
+
+TEST_F(OffscreenCursorTest, UpBringsCursorBelowTheViewAboveItsBottomLine) {
+    GtkTextIter end;
+    gtk_text_buffer_get_end_iter(buffer(), &end);
+    gtk_text_buffer_place_cursor(buffer(), &end);
+    show_line(100);
+    Viewport before = viewport(view());
+    send_key(GDK_Up);
+    flush();
+    EXPECT_EQ(cursor_line(), before.bottom_line - 1);
+    EXPECT_EQ(viewport(view()).top_line, before.top_line) << "the view must not scroll";
+}
+
+TEST_F(OffscreenCursorTest, ShiftPageDownExtendsSelectionFromOffscreenCursor) {
+    place_cursor(0);
+    show_line(100);
+    send_key(GDK_Page_Down, GDK_SHIFT_MASK);
+    flush();
+    GtkTextIter start, end;
+    ASSERT_TRUE(gtk_text_buffer_get_selection_bounds(buffer(), &start, &end));
+    EXPECT_EQ(gtk_text_iter_get_offset(&start), 0);
+    EXPECT_GT(gtk_text_iter_get_line(&end), 100);
+}
+
+TEST_F(OffscreenCursorTest, LastPastedLineIsShown) {
+    place_cursor(0);
+    std::string pasted;
+    for (int i = 0; i < 200; i++)
+        pasted += "pasted " + std::to_string(i) + "\n";
+    gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), pasted.c_str(), -1);
+    g_signal_emit_by_name(view(), "paste-clipboard");
+    ASSERT_TRUE(run_until([&] { return text().rfind(pasted, 0) == 0; }));
+    EXPECT_TRUE(run_until([&] {
+        Viewport v = viewport(view());
+        return v.top_line <= 200 && 200 <= v.bottom_line;
+    }));
 }
 
 TEST_F(WindowTest, QuestionButtonsAndResponses) {

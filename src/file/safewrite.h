@@ -1,0 +1,17 @@
+// Writing a document's bytes to its file so that a failure never leaves it damaged.
+#pragma once
+
+#include <glib.h>
+
+enum SafeWriteResult {
+    SAFEWRITE_OK,
+    SAFEWRITE_OPEN_FAILED,  // the file could not be opened or created for writing
+    SAFEWRITE_WRITE_FAILED, // writing, flushing or closing failed; the old bytes are kept
+};
+
+// Replaces the contents of the file at path (the target of a symbolic link) by len bytes of
+// data. The new bytes go to a temporary file in the same folder that is renamed over the file;
+// where that would change the file's identity (several hard links, an owner that cannot be
+// carried over, a folder that is not writable), the file is rewritten in place and its old
+// bytes are put back should the write fail.
+SafeWriteResult safewrite_file(const gchar *path, const gchar *data, gsize len);

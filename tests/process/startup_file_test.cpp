@@ -1,0 +1,167 @@
+// Start-up with a document: piped standard input, a file named on the command line with
+// "--jump" and "--codeset", and paths that are no documents. The text shown is read back
+// through the PRIMARY selection after selecting it with the view's own keys.
+#include "support/process.h"
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <sstream>
+#include <sys/stat.h>
+
+namespace {
+
+// The text of the X PRIMARY selection, read as a client of the test's display.
+std::string primary_text() {
+    static bool ready = gtk_init_check(nullptr, nullptr);
+    if (!ready)
+        return "<no display>";
+    gchar *text = gtk_clipboard_wait_for_text(gtk_clipboard_get(GDK_SELECTION_PRIMARY));
+    std::string s = text ? text : "";
+    g_free(text);
+    return s;
+}
+
+// Selects with the given keys and waits until the selection holds want.
+::testing::AssertionResult selection_reads(VellitProcess &proc, const std::string &keys,
+                                           const std::string &want) {
+    proc.key(keys);
+    std::string got;
+    if (wait_for([&] { return (got = primary_text()) == want; }, 5000))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "selection holds \"" << got.substr(0, 200) << "\"";
+}
+
+std::vector<std::string> visible_windows(pid_t pid) {
+    std::string out;
+    run_command({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid), "--name", "."},
+                &out);
+    std::vector<std::string> ids;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty())
+            ids.push_back(line);
+    return ids;
+}
+
+// Waits for a dialog beside the main window and dismisses it with Return.
+bool dismiss_dialog(VellitProcess &proc) {
+    if (!wait_for([&] { return visible_windows(proc.pid()).size() >= 2; }, 15000))
+        return false;
+    run_command({"xdotool", "key", "--clearmodifiers", "Return"});
+    return wait_for([&] { return visible_windows(proc.pid()).size() == 1; }, 5000);
+}
+
+VellitProcess::Options piped(const std::string &text) {
+    VellitProcess::Options o;
+    o.stdin_text = &text;
+    return o;
+}
+
+TEST(StartupStdin, PipedTextShownUntitledAndUnmodified) {
+    struct Case {
+        std::string piped, shown;
+    } cases[] = {
+        {"one line\n", "one line\n"},
+        {"a\r\nb\r\n", "a\r\nb\r\n"},
+        // Not valid in the UTF-8 locale: read as ISO-8859-1, no byte lost.
+        {"caf\xE9 cr\xE8me\n", "café crème\n"},
+    };
+    for (const Case &c : cases) {
+        VellitProcess proc(piped(c.piped));
+        ASSERT_TRUE(proc.wait_title("(Untitled)")) << proc.title();
+        EXPECT_TRUE(selection_reads(proc, "ctrl+shift+End", c.shown));
+    }
+}
+
+TEST(StartupStdin, EmptyOrSilentInputGivesEmptyDocument) {
+    const std::string empty;
+    VellitProcess::Options silent;
+    silent.keep_stdin_open = true; // like a terminal where nothing is typed
+    for (const VellitProcess::Options &o : {piped(empty), silent}) {
+        VellitProcess proc(o);
+        ASSERT_TRUE(proc.wait_title("(Untitled)")) << proc.title();
+        proc.type("x");
+        EXPECT_TRUE(proc.wait_title("*(Untitled)")) << proc.title();
+        EXPECT_TRUE(selection_reads(proc, "shift+Home", "x"));
+    }
+}
+
+TEST(StartupStdin, TenMegabytesPiped) {
+    std::string text;
+    for (int i = 1; text.size() < (10u << 20); i++)
+        text += "line " + std::to_string(i) + " of the piped text, some words to fill it up\n";
+    text += "the last line";
+    VellitProcess proc(piped(text));
+    ASSERT_TRUE(proc.wait_title("(Untitled)", 30000)) << proc.title();
+    EXPECT_TRUE(
+        selection_reads(proc, "shift+End", "line 1 of the piped text, some words to fill it up"));
+    proc.key("ctrl+End");
+    EXPECT_TRUE(selection_reads(proc, "shift+Home", "the last line"));
+}
+
+class StartupFile : public ::testing::Test {
+  protected:
+    void SetUp() override { dir_ = make_temp_dir(); }
+    std::string path(const std::string &name) const { return dir_ + "/" + name; }
+    std::string dir_;
+};
+
+TEST_F(StartupFile, JumpPutsCursorOnLine) {
+    write_file(path("lines.txt"), "one\ntwo\nthree\nfour\n");
+    VellitProcess::Options o;
+    o.args = {"--jump=3", path("lines.txt")};
+    VellitProcess proc(o);
+    ASSERT_TRUE(proc.wait_title("lines.txt")) << proc.title();
+    EXPECT_TRUE(selection_reads(proc, "shift+End", "three"));
+}
+
+// A set the conversion library does not know is dropped: the file is detected instead.
+TEST_F(StartupFile, CodesetOption) {
+    struct Case {
+        const char *option;
+        std::string bytes, shown;
+    } cases[] = {
+        {"--codeset=NO-SUCH-SET", "\xA4 5", "€ 5"}, // detected as ISO-8859-15
+        {"--codeset=CP1251", "\xC0\xE1", "Аб"},
+    };
+    for (const Case &c : cases) {
+        write_file(path("set.txt"), c.bytes);
+        VellitProcess::Options o;
+        o.args = {c.option, path("set.txt")};
+        VellitProcess proc(o);
+        ASSERT_TRUE(proc.wait_title("set.txt")) << proc.title();
+        EXPECT_TRUE(selection_reads(proc, "ctrl+shift+End", c.shown)) << c.option;
+    }
+}
+
+// No hang on paths that never end or block: an error, then a usable window.
+TEST_F(StartupFile, PathThatIsNoDocument) {
+    ASSERT_EQ(mkfifo(path("fifo").c_str(), 0644), 0);
+    struct Case {
+        std::string path, title;
+    } cases[] = {{path("fifo"), "<fifo>"}, {"/dev/zero", "<zero>"}};
+    for (const Case &c : cases) {
+        VellitProcess::Options o;
+        o.args = {c.path};
+        VellitProcess proc(o);
+        ASSERT_TRUE(dismiss_dialog(proc)) << c.path;
+        ASSERT_TRUE(proc.wait_title(c.title)) << proc.title();
+        proc.type("x");
+        EXPECT_TRUE(proc.wait_title("*" + c.title)) << proc.title();
+    }
+}
+
+TEST_F(StartupFile, NewNameAndUriInTitle) {
+    write_file(path("by uri.txt"), "text");
+    struct Case {
+        std::string arg, title;
+    } cases[] = {{path("new.txt"), "(new.txt)"}, {"file://" + path("by%20uri.txt"), "by uri.txt"}};
+    for (const Case &c : cases) {
+        VellitProcess::Options o;
+        o.args = {c.arg};
+        VellitProcess proc(o);
+        EXPECT_TRUE(proc.wait_title(c.title)) << proc.title();
+    }
+}
+
+} // namespace

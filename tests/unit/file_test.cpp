@@ -1,0 +1,293 @@
+// File names, the writability test and the safe writing of a document's bytes, without a
+// display. Permission cases run as an unprivileged user in a child when the tests run as root.
+#include "file/file.h"
+#include "file/safewrite.h"
+
+#include "app/gptr.h"
+
+#include <csignal>
+#include <functional>
+#include <gtest/gtest.h>
+#include <set>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr uid_t NOBODY = 65534;
+
+class FileTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        GCharPtr dir(g_dir_make_tmp("vellit-file-XXXXXX", nullptr));
+        ASSERT_TRUE(dir);
+        dir_ = dir.get();
+        chmod(dir_.c_str(), 0777); // reachable by the unprivileged child
+    }
+    void TearDown() override {
+        std::string cmd = "rm -rf '" + dir_ + "'";
+        ASSERT_EQ(system(cmd.c_str()), 0);
+    }
+    std::string path(const std::string &name) const { return dir_ + "/" + name; }
+    std::set<std::string> entries() const {
+        std::set<std::string> names;
+        GDir *d = g_dir_open(dir_.c_str(), 0, nullptr);
+        while (const gchar *n = g_dir_read_name(d))
+            names.insert(n);
+        g_dir_close(d);
+        return names;
+    }
+    std::string dir_;
+};
+
+std::string contents(const std::string &path) {
+    gchar *bytes = nullptr;
+    gsize len = 0;
+    if (!g_file_get_contents(path.c_str(), &bytes, &len, nullptr))
+        return "<unreadable>";
+    std::string s(bytes, len);
+    g_free(bytes);
+    return s;
+}
+
+void put(const std::string &path, const std::string &bytes, mode_t mode = 0644) {
+    ASSERT_TRUE(g_file_set_contents(path.c_str(), bytes.data(), gssize(bytes.size()), nullptr));
+    ASSERT_EQ(chmod(path.c_str(), mode), 0);
+}
+
+struct stat stat_of(const std::string &path) {
+    struct stat st = {};
+    EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+    return st;
+}
+
+SafeWriteResult save(const std::string &path, const std::string &bytes) {
+    return safewrite_file(path.c_str(), bytes.data(), bytes.size());
+}
+
+// Runs fn in a child, set up by prepare; returns fn's result (-1 when the child died).
+int in_child(const std::function<void()> &prepare, const std::function<int()> &fn) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        prepare();
+        _exit(fn());
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Root may write anything, so permission cases run as nobody.
+int unprivileged(const std::function<int()> &fn) {
+    if (geteuid() != 0)
+        return fn();
+    return in_child(
+        [] {
+            if (setgid(NOBODY) != 0 || setuid(NOBODY) != 0)
+                _exit(99);
+        },
+        fn);
+}
+
+TEST_F(FileTest, ParseFileUri) {
+    GCharPtr cwd(g_get_current_dir());
+    const std::string here = cwd.get();
+    struct Case {
+        const char *arg;
+        const char *want; // null: no path
+    } cases[] = {
+        {"file:///tmp/a%20b.txt", "/tmp/a b.txt"},
+        {"/abs/name.txt", "/abs/name.txt"},
+        {"file:not-a-uri", nullptr},
+    };
+    for (const Case &c : cases) {
+        GCharPtr got(parse_file_uri(c.arg));
+        if (c.want) {
+            EXPECT_STREQ(got.get(), c.want) << c.arg;
+        } else {
+            EXPECT_FALSE(got) << c.arg;
+        }
+    }
+    for (const char *relative : {"rel/name.txt", "notes file:1.txt"}) {
+        GCharPtr got(parse_file_uri(relative));
+        EXPECT_EQ(std::string(got.get()), here + "/" + relative);
+    }
+}
+
+TEST_F(FileTest, DisplayNameDecoration) {
+    put(path("plain.txt"), "x");
+    put(path("locked.txt"), "x", 0444);
+    ASSERT_EQ(mkfifo(path("pipe").c_str(), 0666), 0);
+    struct Case {
+        const char *name; // null: untitled
+        gboolean decorate;
+        const char *want;
+    } cases[] = {
+        {nullptr, FALSE, "Untitled"},
+        {nullptr, TRUE, "(Untitled)"},
+        {"missing.txt", TRUE, "(missing.txt)"},
+        {"missing.txt", FALSE, "missing.txt"},
+        {"plain.txt", TRUE, "plain.txt"},
+        {"locked.txt", FALSE, "locked.txt"},
+        {"pipe", TRUE, "<pipe>"},
+    };
+    for (const Case &c : cases) {
+        std::string p = c.name ? path(c.name) : "";
+        GCharPtr got(get_file_basename(c.name ? p.c_str() : nullptr, c.decorate));
+        EXPECT_STREQ(got.get(), c.want);
+    }
+    EXPECT_FALSE(g_file_test(path("missing.txt").c_str(), G_FILE_TEST_EXISTS))
+        << "a missing file is not created by the title";
+    std::string locked = path("locked.txt");
+    EXPECT_EQ(unprivileged([&] {
+                  GCharPtr got(get_file_basename(locked.c_str(), TRUE));
+                  return std::string(got.get()) == "<locked.txt>" ? 0 : 1;
+              }),
+              0);
+}
+
+TEST_F(FileTest, DisplayNameOfBadlyEncodedPathIsUtf8) {
+    GCharPtr got(get_file_basename(path("caf\xE9.txt").c_str(), FALSE));
+    EXPECT_TRUE(g_utf8_validate(got.get(), -1, nullptr));
+}
+
+TEST_F(FileTest, CheckFileWritable) {
+    std::string fresh = path("fresh.txt");
+    EXPECT_EQ(check_file_writable(fresh.c_str()), 1);
+    EXPECT_EQ(contents(fresh), "") << "a missing file is created empty";
+    // A FIFO without a reader would block an open for appending.
+    ASSERT_EQ(mkfifo(path("pipe").c_str(), 0666), 0);
+    EXPECT_EQ(check_file_writable(path("pipe").c_str()), 0);
+    EXPECT_EQ(check_file_writable("/dev/zero"), 0);
+
+    put(path("locked.txt"), "x", 0444);
+    ASSERT_EQ(mkdir(path("closed").c_str(), 0555), 0);
+    std::string locked = path("locked.txt"), inside = path("closed/new.txt");
+    EXPECT_EQ(unprivileged([&] {
+                  return check_file_writable(locked.c_str()) * 10 +
+                         check_file_writable(inside.c_str());
+              }),
+              0);
+}
+
+TEST_F(FileTest, SaveReplacesContentsAndKeepsMode) {
+    for (mode_t mode : {0600, 0640, 0755}) {
+        std::string p = path("doc.txt");
+        put(p, "old contents", mode);
+        ASSERT_EQ(save(p, "new"), SAFEWRITE_OK);
+        EXPECT_EQ(contents(p), "new");
+        EXPECT_EQ(stat_of(p).st_mode & 07777, mode);
+        EXPECT_EQ(entries(), std::set<std::string>{"doc.txt"}) << "no temporary file is left";
+    }
+}
+
+TEST_F(FileTest, SaveNewFileTakesUmaskMode) {
+    mode_t mask = umask(022);
+    EXPECT_EQ(save(path("new.txt"), "text\n"), SAFEWRITE_OK);
+    umask(mask);
+    EXPECT_EQ(contents(path("new.txt")), "text\n");
+    EXPECT_EQ(stat_of(path("new.txt")).st_mode & 07777, 0644u);
+}
+
+TEST_F(FileTest, SaveThroughSymbolicLinkReplacesTarget) {
+    ASSERT_EQ(mkdir(path("real").c_str(), 0777), 0);
+    put(path("real/target.txt"), "old", 0600);
+    ASSERT_EQ(symlink("real/target.txt", path("link.txt").c_str()), 0);
+    ASSERT_EQ(symlink("link.txt", path("link2.txt").c_str()), 0);
+    ASSERT_EQ(symlink("real/absent.txt", path("dangling.txt").c_str()), 0);
+
+    ASSERT_EQ(save(path("link2.txt"), "new"), SAFEWRITE_OK);
+    ASSERT_EQ(save(path("dangling.txt"), "created"), SAFEWRITE_OK);
+
+    struct stat st;
+    for (const char *link : {"link.txt", "link2.txt", "dangling.txt"}) {
+        ASSERT_EQ(lstat(path(link).c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << link << " is still a link";
+    }
+    EXPECT_EQ(contents(path("real/target.txt")), "new");
+    EXPECT_EQ(stat_of(path("real/target.txt")).st_mode & 07777, 0600u);
+    EXPECT_EQ(contents(path("real/absent.txt")), "created");
+}
+
+TEST_F(FileTest, SaveKeepsHardLinks) {
+    put(path("a.txt"), "a rather long old text", 0640);
+    ASSERT_EQ(link(path("a.txt").c_str(), path("b.txt").c_str()), 0);
+    ino_t inode = stat_of(path("a.txt")).st_ino;
+    ASSERT_EQ(save(path("a.txt"), "short"), SAFEWRITE_OK);
+    EXPECT_EQ(contents(path("b.txt")), "short");
+    struct stat st = stat_of(path("a.txt"));
+    EXPECT_EQ(st.st_ino, inode);
+    EXPECT_EQ(st.st_nlink, 2u);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(entries(), (std::set<std::string>{"a.txt", "b.txt"}));
+}
+
+TEST_F(FileTest, SaveKeepsOwnerAndGroup) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can hand a file to another owner";
+    put(path("theirs.txt"), "old", 0644);
+    ASSERT_EQ(chown(path("theirs.txt").c_str(), NOBODY, NOBODY), 0);
+    ASSERT_EQ(save(path("theirs.txt"), "new"), SAFEWRITE_OK);
+    struct stat st = stat_of(path("theirs.txt"));
+    EXPECT_EQ(st.st_uid, NOBODY);
+    EXPECT_EQ(st.st_gid, gid_t(NOBODY));
+    EXPECT_EQ(contents(path("theirs.txt")), "new");
+}
+
+// A write that stops part-way (here at a file-size limit) leaves the old file whole.
+TEST_F(FileTest, FailedWriteKeepsOldFile) {
+    const std::string old_text(100, 'o'), new_text(20000, 'n');
+    for (bool hard_linked : {false, true}) {
+        std::string p = path("doc.txt");
+        put(p, old_text, 0640);
+        if (hard_linked) {
+            ASSERT_EQ(link(p.c_str(), path("other.txt").c_str()), 0);
+        }
+        int result = in_child(
+            [] {
+                signal(SIGXFSZ, SIG_IGN);
+                struct rlimit limit = {4096, 4096};
+                setrlimit(RLIMIT_FSIZE, &limit);
+            },
+            [&] { return int(save(p, new_text)); });
+        EXPECT_EQ(result, SAFEWRITE_WRITE_FAILED) << "hard-linked " << hard_linked;
+        EXPECT_EQ(contents(p), old_text) << "hard-linked " << hard_linked;
+        EXPECT_EQ(stat_of(p).st_mode & 07777, 0640u);
+        std::set<std::string> want = {"doc.txt"};
+        if (hard_linked) {
+            want.insert("other.txt");
+            EXPECT_EQ(stat_of(p).st_nlink, 2u);
+        }
+        EXPECT_EQ(entries(), want) << "no temporary file is left";
+        unlink(path("other.txt").c_str());
+    }
+}
+
+TEST_F(FileTest, SaveThatCannotOpen) {
+    EXPECT_EQ(save(path("no/such/dir.txt"), "x"), SAFEWRITE_OPEN_FAILED);
+    ASSERT_EQ(mkfifo(path("pipe").c_str(), 0666), 0);
+    EXPECT_EQ(save(path("pipe"), "x"), SAFEWRITE_OPEN_FAILED) << "and does not block";
+
+    put(path("locked.txt"), "old", 0444);
+    std::string locked = path("locked.txt");
+    EXPECT_EQ(unprivileged([&] { return int(save(locked, "new")); }), SAFEWRITE_OPEN_FAILED);
+    EXPECT_EQ(contents(locked), "old");
+}
+
+// Where no temporary file can be made, the file is rewritten in place.
+TEST_F(FileTest, SaveInClosedFolderWritesInPlace) {
+    ASSERT_EQ(mkdir(path("closed").c_str(), 0777), 0);
+    std::string p = path("closed/doc.txt");
+    put(p, "old old old", 0666);
+    ASSERT_EQ(chmod(path("closed").c_str(), 0555), 0);
+    ino_t inode = stat_of(p).st_ino;
+    EXPECT_EQ(unprivileged([&] { return int(save(p, "new")); }), SAFEWRITE_OK);
+    EXPECT_EQ(contents(p), "new");
+    EXPECT_EQ(stat_of(p).st_ino, inode);
+    chmod(path("closed").c_str(), 0777);
+}
+
+} // namespace

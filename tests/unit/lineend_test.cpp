@@ -1,0 +1,75 @@
+// Line-ending detection, normalisation to LF and conversion back for saving.
+#include "file/lineend.h"
+
+#include "app/gptr.h"
+#include "app/state.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+std::string escaped(const std::string &s) {
+    GCharPtr e(g_strescape(s.c_str(), nullptr));
+    return e.get();
+}
+
+TEST(DetectLineEnding, FirstEndingDecides) {
+    struct Case {
+        const char *text;
+        gint code;
+    } cases[] = {
+        {"a\r\nb", LINEEND_CR_LF}, {"a\rb", LINEEND_CR},      {"a\nb\r\n", LINEEND_LF},
+        {"no breaks", LINEEND_LF}, {"ends in\r", LINEEND_CR}, {"\r\nstart", LINEEND_CR_LF},
+        {"\nstart", LINEEND_LF},   {"", LINEEND_LF},          {"a\r\rb\n", LINEEND_CR},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(detect_line_ending(c.text), c.code) << escaped(c.text);
+}
+
+TEST(ConvertLineEndingToLf, EveryCrBecomesOneLf) {
+    struct Case {
+        const char *in, *out;
+    } cases[] = {
+        {"a\r\r\nb", "a\n\nb"},     {"\r", "\n"}, {"a\r\nb\r\n", "a\nb\n"}, {"a\nb\rc", "a\nb\nc"},
+        {"no breaks", "no breaks"}, {"", ""},     {"\r\n\r\n\r", "\n\n\n"},
+    };
+    for (const Case &c : cases) {
+        GCharPtr text(g_strdup(c.in));
+        convert_line_ending_to_lf(text.get());
+        EXPECT_STREQ(text.get(), c.out) << escaped(c.in);
+    }
+}
+
+TEST(ConvertLineEnding, ForSaving) {
+    struct Case {
+        const char *in;
+        gint code;
+        const char *out;
+    } cases[] = {
+        {"a\nb\n", LINEEND_CR, "a\rb\r"},
+        {"a\nb\n", LINEEND_CR_LF, "a\r\nb\r\n"},
+        {"a\r\nb", LINEEND_CR_LF, "a\r\r\nb"},
+        {"\n\n", LINEEND_CR_LF, "\r\n\r\n"},
+        {"a\nb", LINEEND_LF, "a\nb"},
+        {"a\nb", 0, "a\nb"},
+        {"no breaks", LINEEND_CR_LF, "no breaks"},
+    };
+    for (const Case &c : cases) {
+        gchar *text = g_strdup(c.in);
+        convert_line_ending(&text, c.code);
+        EXPECT_STREQ(text, c.out) << escaped(c.in) << " to " << c.code;
+        g_free(text);
+    }
+}
+
+TEST(ConvertLineEnding, EmptyTextToCrLfIsANewString) {
+    gchar *text = g_strdup("");
+    const gchar *old = text;
+    convert_line_ending(&text, LINEEND_CR_LF);
+    EXPECT_STREQ(text, "");
+    EXPECT_NE(text, old);
+    g_free(text);
+}
+
+} // namespace

@@ -1,0 +1,291 @@
+// Reading documents into the main view and writing them back: character sets, line endings,
+// the errors and warnings shown over the window, and saves that fail part-way.
+#include "app/gptr.h"
+#include "app/window.h"
+#include "file/file.h"
+#include "support/editor_fixture.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <memory>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+struct DocDeleter {
+    void operator()(DocumentInfo *fi) const { document_info_free(fi); }
+};
+using DocPtr = std::unique_ptr<DocumentInfo, DocDeleter>;
+
+DocPtr doc_for(const std::string &path, const char *charset = nullptr, gint forced = 0) {
+    DocPtr fi(document_info_new());
+    fi->path = g_strdup(path.c_str());
+    fi->charset = g_strdup(charset);
+    fi->forced = forced;
+    return fi;
+}
+
+std::string in_set(const std::string &utf8, const char *set) {
+    gsize len = 0;
+    GCharPtr bytes(g_convert(utf8.c_str(), -1, set, "UTF-8", nullptr, &len, nullptr));
+    EXPECT_TRUE(bytes) << set;
+    return bytes ? std::string(bytes.get(), len) : "";
+}
+
+std::string with_endings(std::string text, char code) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n' && code == LINEEND_CR)
+            out += '\r';
+        else if (c == '\n' && code == LINEEND_CR_LF)
+            out += "\r\n";
+        else
+            out += c;
+    }
+    return out;
+}
+
+std::string read_bytes(const std::string &path) {
+    gchar *bytes = nullptr;
+    gsize len = 0;
+    if (!g_file_get_contents(path.c_str(), &bytes, &len, nullptr))
+        return "<unreadable>";
+    std::string s(bytes, len);
+    g_free(bytes);
+    return s;
+}
+
+void write_bytes(const std::string &path, const std::string &bytes) {
+    ASSERT_TRUE(g_file_set_contents(path.c_str(), bytes.data(), gssize(bytes.size()), nullptr));
+}
+
+class FileIoTest : public EditorTest {
+  protected:
+    std::string path(const std::string &name) { return temp_dir() + "/" + name; }
+    void mark_modified() { gtk_text_buffer_set_modified(buffer(), TRUE); }
+};
+
+// Each set is read without loss and written back byte for byte, in every line-ending style.
+TEST_F(FileIoTest, RoundTripInEverySetAndLineEnding) {
+    struct Case {
+        const char *set;
+        const char *text;
+    } cases[] = {
+        {"KOI8-R", "Съешь же ещё\nэтих мягких булок\n"},
+        {"KOI8-U", "Чуєш їх, доцю\nга? ґольфів\n"},
+        {"CP1251", "Широкая электрификация\nюжных губерний\n"},
+        {"ISO-8859-5", "Жълтата дюля\nбеше щастлива\n"},
+        {"EUC-JP", "日本語の文章\nを書いています。\n"},
+        {"SHIFT_JIS", "日本語の文章\nを書いています。\n"},
+        {"ISO-2022-JP", "日本語の文章\nを書いています。\n"},
+        {"GB2312", "我们今天\n去公园散步\n"},
+        {"GB18030", "我们今天\n去公园 😀\n"},
+        {"BIG5", "這是一個\n簡單的句子\n"},
+        {"EUC-KR", "한국어 문장을\n쓰고 있습니다\n"},
+        {"CP949", "똠방각하는\n한국어입니다\n"},
+        {"ISO-8859-1", "Größere Äpfel\nschmecken süß\n"},
+        {"ISO-8859-15", "Le cœur\ncoûte 5 €\n"},
+        {"CP1252", "« Déjà vu »\n— dit-elle…\n"},
+        {"ISO-8859-2", "Zażółć gęślą\njaźń\n"},
+        {"CP1250", "Pchnąć w tę\nłódź jeża\n"},
+        {"ISO-8859-7", "Ξεσκεπάζω την\nψυχοφθόρα\n"},
+        {"UTF-8", "plain and ünïcödé\nlines\n"},
+    };
+    for (const Case &c : cases) {
+        for (char code : {LINEEND_LF, LINEEND_CR, LINEEND_CR_LF}) {
+            SCOPED_TRACE(std::string(c.set) + " line ending " + std::to_string(code));
+            std::string p = path("round.txt");
+            std::string bytes = with_endings(in_set(c.text, c.set), code);
+            write_bytes(p, bytes);
+            DocPtr fi = doc_for(p, c.set, 1);
+            ASSERT_EQ(file_open_real(view(), fi.get()), 0);
+            EXPECT_EQ(text(), c.text);
+            EXPECT_EQ(fi->lineend, code);
+            EXPECT_STREQ(fi->charset, c.set);
+            EXPECT_EQ(fi->forced, 1);
+            EXPECT_EQ(cursor_offset(), 0);
+            EXPECT_FALSE(gtk_text_buffer_get_modified(buffer()));
+            EXPECT_FALSE(item_sensitive("/File/Save"));
+
+            write_bytes(p, "");
+            mark_modified();
+            ASSERT_EQ(file_save_real(view(), fi.get()), 0);
+            EXPECT_EQ(read_bytes(p), bytes);
+            EXPECT_FALSE(gtk_text_buffer_get_modified(buffer()));
+        }
+    }
+}
+
+TEST_F(FileIoTest, DetectsTheSetWhenNoneIsChosen) {
+    write_bytes(path("latin.txt"), "caf\xE9\r\n");
+    DocPtr fi = doc_for(path("latin.txt"));
+    ASSERT_EQ(file_open_real(view(), fi.get()), 0);
+    EXPECT_EQ(text(), "café\n");
+    EXPECT_STREQ(fi->charset, "ISO-8859-15");
+    EXPECT_EQ(fi->lineend, LINEEND_CR_LF);
+}
+
+// A later CR after a first LF stays in the text as it was read.
+TEST_F(FileIoTest, FirstLfKeepsLaterCarriageReturns) {
+    write_bytes(path("mixed.txt"), "a\nb\r\nc");
+    DocPtr fi = doc_for(path("mixed.txt"));
+    ASSERT_EQ(file_open_real(view(), fi.get()), 0);
+    EXPECT_EQ(text(), "a\nb\r\nc");
+    EXPECT_EQ(fi->lineend, LINEEND_LF);
+}
+
+// Bytes the chosen set cannot read are read as ISO-8859-1, silently, and no longer forced.
+TEST_F(FileIoTest, UnreadableInChosenSetFallsBackToLatin1) {
+    write_bytes(path("latin1.txt"), "caf\xE9");
+    for (const char *chosen : {"UTF-8", "NO-SUCH-SET"}) {
+        DocPtr fi = doc_for(path("latin1.txt"), chosen, 1);
+        ASSERT_EQ(file_open_real(view(), fi.get()), 0);
+        EXPECT_EQ(text(), "café");
+        EXPECT_STREQ(fi->charset, "ISO-8859-1");
+        EXPECT_EQ(fi->forced, 0);
+    }
+}
+
+TEST_F(FileIoTest, MissingFileStartsEmptyDocument) {
+    set_text("old text");
+    DocPtr fi = doc_for(path("new-name.txt"));
+    ASSERT_EQ(file_open_real(view(), fi.get()), 0);
+    EXPECT_EQ(text(), "");
+    EXPECT_EQ(fi->lineend, LINEEND_LF);
+    EXPECT_STREQ(fi->charset, "UTF-8");
+    document_info_make_current(fi.release());
+    set_main_window_title();
+    EXPECT_EQ(title(), "(new-name.txt)");
+    EXPECT_FALSE(g_file_test(path("new-name.txt").c_str(), G_FILE_TEST_EXISTS));
+}
+
+TEST_F(FileIoTest, EmptyFileKeepsChosenSet) {
+    write_bytes(path("empty.txt"), "");
+    DocPtr fi = doc_for(path("empty.txt"), "KOI8-R", 1);
+    ASSERT_EQ(file_open_real(view(), fi.get()), 0);
+    EXPECT_STREQ(fi->charset, "KOI8-R");
+    EXPECT_EQ(fi->forced, 1);
+}
+
+// Saving would silently drop what follows a zero byte, so the user is told on opening.
+TEST_F(FileIoTest, ZeroByteCutsTextWithWarning) {
+    write_bytes(path("zero.bin"), std::string("abc\0def", 7));
+    auto seen = answer_next_dialog(GTK_RESPONSE_CANCEL);
+    DocPtr fi = doc_for(path("zero.bin"));
+    ASSERT_EQ(file_open_real(view(), fi.get()), 0);
+    EXPECT_EQ(text(), "abc");
+    ASSERT_TRUE(seen->seen);
+    EXPECT_NE(seen->text.find("zero byte"), std::string::npos) << seen->text;
+    EXPECT_NE(seen->text.find("zero.bin"), std::string::npos) << seen->text;
+}
+
+// Paths that cannot be read leave the document as it was, with the reason shown.
+TEST_F(FileIoTest, UnreadablePathsFailWithMessage) {
+    ASSERT_EQ(mkdir(path("folder").c_str(), 0755), 0);
+    ASSERT_EQ(mkfifo(path("fifo").c_str(), 0644), 0);
+    {
+        int fd = open(path("huge.txt").c_str(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(ftruncate(fd, off_t(3) << 30), 0); // sparse: takes no space
+        close(fd);
+    }
+    struct Case {
+        std::string path;
+        const char *message_part;
+    } cases[] = {
+        {path("folder"), "folder"},
+        {path("fifo"), "not a regular file"},
+        {"/dev/zero", "not a regular file"},
+        {path("huge.txt"), "too large"},
+    };
+    for (const Case &c : cases) {
+        set_text("kept");
+        DocPtr fi = doc_for(c.path, "KOI8-R", 1);
+        fi->lineend = LINEEND_CR;
+        auto seen = answer_next_dialog(GTK_RESPONSE_CANCEL);
+        EXPECT_EQ(file_open_real(view(), fi.get()), -1) << c.path;
+        ASSERT_TRUE(seen->seen) << c.path;
+        EXPECT_NE(seen->text.find(c.message_part), std::string::npos) << seen->text;
+        EXPECT_EQ(text(), "kept");
+        EXPECT_STREQ(fi->charset, "KOI8-R");
+        EXPECT_EQ(fi->lineend, LINEEND_CR);
+    }
+    unlink(path("huge.txt").c_str());
+}
+
+TEST_F(FileIoTest, SaveWithoutSetTakesLocaleSet) {
+    set_text("text\n");
+    DocPtr fi = doc_for(path("saved.txt"));
+    ASSERT_EQ(file_save_real(view(), fi.get()), 0);
+    EXPECT_STREQ(fi->charset, "UTF-8");
+    EXPECT_EQ(read_bytes(path("saved.txt")), "text\n");
+}
+
+// Every failed save shows its message, returns -1, keeps the buffer modified and the file.
+TEST_F(FileIoTest, SaveFailures) {
+    write_bytes(path("kept.txt"), "old bytes");
+    struct Case {
+        std::string path;
+        const char *charset;
+        std::string message;
+    } cases[] = {
+        {path("kept.txt"), "ISO-8859-1", "Can't convert codeset to 'ISO-8859-1'"},
+        {path("kept.txt"), "NO-SUCH-SET", "NO-SUCH-SET"},
+        {path("no/such/folder.txt"), "UTF-8", "Can't open file to write"},
+    };
+    for (const Case &c : cases) {
+        set_text("price: 5 €\n");
+        mark_modified();
+        DocPtr fi = doc_for(c.path, c.charset);
+        auto seen = answer_next_dialog(GTK_RESPONSE_CANCEL);
+        EXPECT_EQ(file_save_real(view(), fi.get()), -1) << c.message;
+        ASSERT_TRUE(seen->seen) << c.message;
+        if (c.message.rfind("Can't", 0) == 0) {
+            EXPECT_EQ(seen->text, c.message);
+        } else {
+            EXPECT_NE(seen->text.find(c.message), std::string::npos) << seen->text;
+        }
+        EXPECT_TRUE(gtk_text_buffer_get_modified(buffer()));
+        EXPECT_EQ(read_bytes(path("kept.txt")), "old bytes");
+    }
+}
+
+// Limits the size of files this process may write, for the life of the guard.
+struct FileSizeLimit {
+    struct rlimit old;
+    explicit FileSizeLimit(rlim_t bytes) {
+        signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &old);
+        struct rlimit limit = {bytes, old.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old);
+        signal(SIGXFSZ, SIG_DFL);
+    }
+};
+
+TEST_F(FileIoTest, SaveThatStopsPartWayKeepsOldFile) {
+    write_bytes(path("big.txt"), "old bytes");
+    chmod(path("big.txt").c_str(), 0600);
+    set_text(std::string(50000, 'x'));
+    mark_modified();
+    DocPtr fi = doc_for(path("big.txt"), "UTF-8");
+    auto seen = answer_next_dialog(GTK_RESPONSE_CANCEL);
+    gint result;
+    {
+        FileSizeLimit limit(4096);
+        result = file_save_real(view(), fi.get());
+    }
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(seen->text, "Can't write file");
+    EXPECT_TRUE(gtk_text_buffer_get_modified(buffer()));
+    EXPECT_EQ(read_bytes(path("big.txt")), "old bytes");
+    struct stat st;
+    ASSERT_EQ(stat(path("big.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+} // namespace
