@@ -35,11 +35,11 @@ std::vector<std::string> sorted_lines(const std::string &text) {
     return lines;
 }
 
-// Counts the times a file in a directory was closed after writing.
+// Counts the times a file in a directory was written, in place or renamed into place.
 class WriteWatch {
   public:
     WriteWatch(const std::string &dir) : fd_(inotify_init1(IN_NONBLOCK)) {
-        inotify_add_watch(fd_, dir.c_str(), IN_CLOSE_WRITE);
+        inotify_add_watch(fd_, dir.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO);
     }
     ~WriteWatch() { close(fd_); }
     int count(const std::string &name) {
