@@ -62,7 +62,9 @@ gboolean dnd_offers(GdkDragContext *context, const char *name) {
     return FALSE;
 }
 
-// True when this delivery repeats the one before and must have no effect.
+// True when this delivery repeats the one before and must have no effect. A drag from a
+// text view, this one included, stays out of the count: the toolkit drops its second
+// delivery itself.
 gboolean dnd_is_repeated_delivery(GdkDragContext *context) {
     GList *targets = gdk_drag_context_list_targets(context);
     if (targets && dnd_atom_is(GDK_POINTER_TO_ATOM(targets->data), "GTK_TEXT_BUFFER_CONTENTS"))
