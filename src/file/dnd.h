@@ -3,4 +3,11 @@
 
 #include <gtk/gtk.h>
 
+// The info numbers of the view's drop targets.
+constexpr guint DND_INFO_UTF8_STRING = 1;
+constexpr guint DND_INFO_COMPOUND_TEXT = 2;
+constexpr guint DND_INFO_TEXT_PLAIN = 3;
+constexpr guint DND_INFO_URI_LIST = 4;
+
+// Makes the view a drop destination for text and lists of files; called once.
 void dnd_init(GtkWidget *view);

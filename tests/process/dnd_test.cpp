@@ -1,0 +1,114 @@
+// Files dropped onto the real program from another window: the first opens here, every
+// further one in a new process, started after the settings have been written once.
+#include "support/drag.h"
+#include "support/process.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <glib.h>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// A `vellit` that records how it was started, one line per process: where its standard
+// input comes from and each argument in brackets; and beside it whether the settings file
+// existed by then.
+const char *const fake_vellit = R"sh(#!/bin/sh
+settings=missing
+[ -f "$XDG_CONFIG_HOME/vellit/vellitrc" ] && settings=written
+line="stdin=$(readlink /proc/self/fd/0)"
+for arg in "$@"; do line="$line [$arg]"; done
+echo "$line" >> "$VELLIT_FAKE_LOG"
+echo "$settings" >> "$VELLIT_FAKE_LOG.settings"
+)sh";
+
+std::vector<std::string> sorted_lines(const std::string &text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);)
+        lines.push_back(l);
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+// Counts the times a file in a directory was written, in place or renamed into place.
+class WriteWatch {
+  public:
+    WriteWatch(const std::string &dir) : fd_(inotify_init1(IN_NONBLOCK)) {
+        inotify_add_watch(fd_, dir.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO);
+    }
+    ~WriteWatch() { close(fd_); }
+    int count(const std::string &name) {
+        alignas(inotify_event) char buf[4096];
+        ssize_t n;
+        while ((n = read(fd_, buf, sizeof buf)) > 0) {
+            for (char *p = buf; p < buf + n;) {
+                auto *ev = reinterpret_cast<inotify_event *>(p);
+                if (ev->len && name == ev->name)
+                    writes_++;
+                p += sizeof(inotify_event) + ev->len;
+            }
+        }
+        return writes_;
+    }
+
+  private:
+    int fd_;
+    int writes_ = 0;
+};
+
+std::string uri_of(const std::string &path) {
+    gchar *uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+    std::string result = uri;
+    g_free(uri);
+    return result;
+}
+
+TEST(DndProcess, ThreeFilesOpenOneHereAndStartTwoProcesses) {
+    const std::string dir = make_temp_dir();
+    const std::string bin = dir + "/bin";
+    mkdir(bin.c_str(), 0700);
+    write_file(bin + "/vellit", fake_vellit);
+    chmod((bin + "/vellit").c_str(), 0700);
+    const std::string log = dir + "/started.log";
+    const std::string files[] = {dir + "/first.txt", dir + "/second file.txt", dir + "/third.txt"};
+    for (const std::string &f : files)
+        write_file(f, "text\n");
+
+    VellitProcess::Options options;
+    options.config_home = dir + "/config";
+    mkdir(options.config_home.c_str(), 0700);
+    mkdir((options.config_home + "/vellit").c_str(), 0700);
+    WriteWatch settings(options.config_home + "/vellit");
+    options.env = {{"PATH", bin + ":" + getenv("PATH")}, {"VELLIT_FAKE_LOG", log}};
+    VellitProcess editor(options);
+    ASSERT_TRUE(editor.wait_title("(Untitled)"));
+
+    write_file(dir + "/uris",
+               uri_of(files[0]) + "\r\n" + uri_of(files[1]) + "\r\n" + uri_of(files[2]) + "\r\n");
+    DragSource source(dir + "/uris", {"text/uri-list"});
+    auto wait = [](const std::function<bool()> &cond, int ms) { return wait_for(cond, ms); };
+    ASSERT_FALSE(source.wait_window(wait).empty());
+    ASSERT_TRUE(pointer_drag(
+        source.middle(), {editor.wait_window(), 300, 250}, wait,
+        [&] { return source.count("begin") > 0; }, [&] { return source.count("accepted") > 0; }))
+        << source.log();
+
+    EXPECT_TRUE(editor.wait_title("first.txt")) << editor.title();
+    ASSERT_TRUE(wait_for([&] { return sorted_lines(read_file(log)).size() >= 2; }));
+    EXPECT_EQ(sorted_lines(read_file(log)), (std::vector<std::string>{
+                                                "stdin=/dev/null [" + files[1] + "]",
+                                                "stdin=/dev/null [" + files[2] + "]",
+                                            }));
+    // Written before the first process started, and not again for the second.
+    EXPECT_EQ(sorted_lines(read_file(log + ".settings")),
+              (std::vector<std::string>{"written", "written"}));
+    EXPECT_EQ(settings.count("vellitrc"), 1);
+    EXPECT_EQ(read_file(options.config_home + "/vellit/vellitrc").rfind("0.8.18.1\n", 0), 0u);
+}
+
+} // namespace
