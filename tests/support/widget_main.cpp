@@ -1,6 +1,7 @@
 // main() of the widget tests: the toolkit is initialised once, with a private settings folder.
 #include "app/gptr.h"
 #include "app/i18n.h"
+#include "support/watchdog.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -14,6 +15,7 @@ int main(int argc, char **argv) {
     bind_textdomain_codeset(GETTEXT_PACKAGE, "UTF-8");
     textdomain(GETTEXT_PACKAGE);
     testing::InitGoogleTest(&argc, argv);
+    install_test_watchdog(120);
     gtk_init(&argc, &argv);
     g_set_application_name("Vellit");
     return RUN_ALL_TESTS();
