@@ -173,6 +173,12 @@ void VellitProcess::report_missing_window() {
     fprintf(stderr, "%s\n", out.c_str());
     if (run_command({"gdb", "-p", pid, "-batch", "-ex", "thread apply all bt 25"}, &out) != -1)
         fprintf(stderr, "%s\n", out.c_str());
+    if (const char *wm = getenv("VELLIT_TEST_WM_PID")) {
+        fprintf(stderr, "window manager %s: %s\n", wm,
+                read_file(std::string("/proc/") + wm + "/stat").c_str());
+        if (run_command({"gdb", "-p", wm, "-batch", "-ex", "thread apply all bt 25"}, &out) != -1)
+            fprintf(stderr, "%s\n", out.c_str());
+    }
 }
 
 std::string VellitProcess::title() {

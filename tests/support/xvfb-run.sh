@@ -21,12 +21,20 @@ unset WAYLAND_DISPLAY
 export XDG_CONFIG_HOME="$dir/config"
 mkdir -p "$XDG_CONFIG_HOME"
 if [ "$wm" = 1 ]; then
-  openbox --sm-disable >"$dir/wm.log" 2>&1 &
+  # Openbox runs its --startup command once it manages windows; a window mapped earlier,
+  # while it is still starting, can be left unmanaged and never shown.
+  openbox --sm-disable --startup "touch $dir/wm-ready" >"$dir/wm.log" 2>&1 &
   wm_pid=$!
-  for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  export VELLIT_TEST_WM_PID=$wm_pid
+  for _ in $(seq 600); do
+    [ -e "$dir/wm-ready" ] && break
     sleep 0.05
   done
+  if [ ! -e "$dir/wm-ready" ]; then
+    echo "xvfb-run.sh: openbox did not start" >&2
+    cat "$dir/wm.log" >&2
+    exit 1
+  fi
 fi
 "$@"
 rc=$?
