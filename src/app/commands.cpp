@@ -4,22 +4,20 @@
 #include "app/dialog.h"
 #include "app/gptr.h"
 #include "app/i18n.h"
+#include "app/spawn.h"
 #include "app/state.h"
+#include "app/version.h"
 #include "file/file.h"
 #include "file/selector.h"
 #include "view/undo.h"
 #include "view/view.h"
 
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
 constexpr gint MODE_OPEN = 1;
 constexpr gint MODE_SAVE_AS = 0;
-constexpr char PROGRAM_NAME[] = "vellit";
-constexpr char VERSION[] = "0.8.18.1";
 
 struct CommandState {
     gboolean keep_above = FALSE;
@@ -40,17 +38,6 @@ void make_current_and_refresh(DocumentInfo *fi) {
 const gchar *translator_credits() {
     const gchar *credits = _("translator-credits");
     return strcmp(credits, "translator-credits") == 0 ? nullptr : credits;
-}
-
-// Runs in the new process before it starts. Reading piped input at start-up closed our
-// descriptor 0; the toolkit's own redirection to the null device then opens it as 0 and
-// closes it again, leaving the new process without standard input.
-void attach_null_stdin(gpointer) {
-    int fd = open("/dev/null", O_RDONLY);
-    if (fd > STDIN_FILENO) {
-        dup2(fd, STDIN_FILENO);
-        close(fd);
-    }
 }
 
 } // namespace
@@ -74,10 +61,7 @@ void on_file_new() {
     GCharPtr codeset;
     if (pub->fi->forced && pub->fi->charset)
         codeset.reset(g_strconcat("--codeset=", pub->fi->charset, nullptr));
-    gchar *argv[] = {const_cast<gchar *>(PROGRAM_NAME), codeset.get(), nullptr};
-    // A failure to start the new window is not reported.
-    g_spawn_async(nullptr, argv, nullptr, G_SPAWN_SEARCH_PATH, attach_null_stdin, nullptr, nullptr,
-                  nullptr);
+    spawn_vellit(codeset.get());
 }
 
 void on_file_open() {
@@ -177,7 +161,7 @@ void on_option_always_on_top() {
 }
 
 void on_help_about() {
-    gtk_show_about_dialog(GTK_WINDOW(pub->mw->window), "version", VERSION, "copyright",
+    gtk_show_about_dialog(GTK_WINDOW(pub->mw->window), "version", PROGRAM_VERSION, "copyright",
                           "Copyright \xC2\xA9 2026 The Vellit developers", "comments",
                           _("GTK+ based simple text editor"), "authors", about_authors, "artists",
                           about_artists, "translator-credits", translator_credits(),

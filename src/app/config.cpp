@@ -3,6 +3,7 @@
 #include "app/gptr.h"
 #include "app/menu.h"
 #include "app/state.h"
+#include "app/version.h"
 #include "view/font.h"
 
 #include <cerrno>
@@ -14,8 +15,6 @@
 
 namespace {
 
-constexpr char PROGRAM_NAME[] = "vellit";
-constexpr char CONFIG_VERSION[] = "0.8.18.1";
 constexpr char CONFIG_DIR[] = "vellit";
 constexpr char CONFIG_FILE[] = "vellitrc";
 constexpr gsize LINE_LIMIT = 8191;
@@ -103,7 +102,7 @@ gchar *config_text() {
     gint width = 0, height = 0;
     gtk_window_get_size(GTK_WINDOW(pub->mw->window), &width, &height);
     GCharPtr fontname(get_font_name_from_widget(pub->mw->view));
-    return g_strdup_printf("%s\n%d\n%d\n%s\n%d\n%d\n%d\n", CONFIG_VERSION, width, height,
+    return g_strdup_printf("%s\n%d\n%d\n%s\n%d\n%d\n%d\n", PROGRAM_VERSION, width, height,
                            fontname.get(), check_item_state("/Options/Word Wrap"),
                            check_item_state("/Options/Line Numbers"),
                            check_item_state("/Options/Auto Indent"));

@@ -4,6 +4,7 @@
 #include "app/i18n.h"
 #include "app/startup.h"
 #include "app/state.h"
+#include "app/version.h"
 #include "app/window.h"
 #include "file/charset.h"
 #include "file/file.h"
@@ -12,9 +13,6 @@
 #include <cstdlib>
 
 namespace {
-
-constexpr char PROGRAM_NAME[] = "vellit";
-constexpr char VERSION_TEXT[] = "Vellit 0.8.18.1";
 
 gint jump_linenum = 0;
 
@@ -80,7 +78,7 @@ int main(int argc, char **argv) {
     Options opts;
     GStrvPtr files = parse_options(argc, argv, opts);
     if (opts.version) {
-        g_print("%s\n", VERSION_TEXT);
+        g_print("Vellit %s\n", PROGRAM_VERSION);
         exit(0);
     }
     if (opts.codeset)

@@ -5,6 +5,7 @@
 #include "app/commands.h"
 #include "app/config.h"
 #include "app/gptr.h"
+#include "app/spawn.h"
 #include "app/state.h"
 #include "app/window.h"
 #include "file/file.h"
@@ -12,8 +13,6 @@
 #include "view/view.h"
 
 #include <array>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -95,23 +94,6 @@ void dnd_open_here(GtkWidget *view, const gchar *path) {
     set_main_window_title();
 }
 
-// Runs in the child before the exec. Start-up closes a standard input it has read, and
-// the spawner then opens the null device on descriptor 0 and closes it again as spare.
-void dnd_child_stdin_to_null(gpointer) {
-    int fd = open("/dev/null", O_RDONLY);
-    if (fd > STDIN_FILENO) {
-        dup2(fd, STDIN_FILENO);
-        close(fd);
-    }
-}
-
-void dnd_open_in_new_process(const gchar *path) {
-    gchar *argv[] = {const_cast<gchar *>("vellit"), const_cast<gchar *>(path), nullptr};
-    // A failure to start is not shown.
-    g_spawn_async(nullptr, argv, nullptr, G_SPAWN_SEARCH_PATH, dnd_child_stdin_to_null, nullptr,
-                  nullptr, nullptr);
-}
-
 void dnd_open_files(GtkWidget *view, const gchar *uri_list) {
     GStrvPtr lines(g_strsplit(uri_list, "\n", -1));
     for (gint index = 0; lines.get()[index] && *lines.get()[index]; index++) {
@@ -126,7 +108,7 @@ void dnd_open_files(GtkWidget *view, const gchar *uri_list) {
         }
         if (index == 1)
             save_config_file();
-        dnd_open_in_new_process(path.get());
+        spawn_vellit(path.get());
     }
 }
 

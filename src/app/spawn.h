@@ -1,0 +1,8 @@
+// Starting further processes of the program: File -> New and the extra files of a drop.
+#pragma once
+
+#include <glib.h>
+
+// Starts "vellit" from the executable search path with one argument (or none), its
+// standard input on the null device; a failure to start is not reported.
+void spawn_vellit(const gchar *argument);
