@@ -8,6 +8,7 @@
 #include "search/search.h"
 #include "view/hlight.h"
 #include "view/undo.h"
+#include "view/user_action.h"
 
 namespace {
 
@@ -17,20 +18,6 @@ struct ReplaceState {
 ReplaceState dlg;
 
 constexpr guint TABLE_SPACING = 8;
-
-// Begins a user action on the buffer and ends it when it goes out of scope.
-class UserAction {
-  public:
-    explicit UserAction(GtkTextBuffer *buffer) : buffer_(buffer) {
-        gtk_text_buffer_begin_user_action(buffer_);
-    }
-    ~UserAction() { gtk_text_buffer_end_user_action(buffer_); }
-    UserAction(const UserAction &) = delete;
-    UserAction &operator=(const UserAction &) = delete;
-
-  private:
-    GtkTextBuffer *buffer_;
-};
 
 void set_ok_sensitive(GtkEditable *entry, gboolean sensitive) {
     GtkWidget *dialog = gtk_widget_get_toplevel(GTK_WIDGET(entry));

@@ -5,6 +5,7 @@
 #include "app/gptr.h"
 #include "app/menu.h"
 #include "view/undo.h"
+#include "view/user_action.h"
 
 #include <string>
 
@@ -19,20 +20,6 @@ IndentState indent;
 
 // Beyond this a tab stop would overflow the toolkit's Pango units.
 constexpr gint64 MAX_TAB_PIXELS = G_MAXINT / PANGO_SCALE;
-
-// Brackets plain buffer changes so that the recorder sees them; nested actions are counted.
-class UserAction {
-  public:
-    explicit UserAction(GtkTextBuffer *buffer) : buffer_(buffer) {
-        gtk_text_buffer_begin_user_action(buffer_);
-    }
-    ~UserAction() { gtk_text_buffer_end_user_action(buffer_); }
-    UserAction(const UserAction &) = delete;
-    UserAction &operator=(const UserAction &) = delete;
-
-  private:
-    GtkTextBuffer *buffer_;
-};
 
 GtkTextIter iter_at_line(GtkTextBuffer *buffer, gint line) {
     GtkTextIter iter;
