@@ -4,6 +4,7 @@
 #include "file/safewrite.h"
 
 #include "app/gptr.h"
+#include "support/files.h"
 
 #include <csignal>
 #include <functional>
@@ -42,16 +43,6 @@ class FileTest : public ::testing::Test {
     }
     std::string dir_;
 };
-
-std::string contents(const std::string &path) {
-    gchar *bytes = nullptr;
-    gsize len = 0;
-    if (!g_file_get_contents(path.c_str(), &bytes, &len, nullptr))
-        return "<unreadable>";
-    std::string s(bytes, len);
-    g_free(bytes);
-    return s;
-}
 
 void put(const std::string &path, const std::string &bytes, mode_t mode = 0644) {
     ASSERT_TRUE(g_file_set_contents(path.c_str(), bytes.data(), gssize(bytes.size()), nullptr));
@@ -157,7 +148,7 @@ TEST_F(FileTest, DisplayNameOfBadlyEncodedPathIsUtf8) {
 TEST_F(FileTest, CheckFileWritable) {
     std::string fresh = path("fresh.txt");
     EXPECT_EQ(check_file_writable(fresh.c_str()), 1);
-    EXPECT_EQ(contents(fresh), "") << "a missing file is created empty";
+    EXPECT_EQ(file_bytes(fresh), "") << "a missing file is created empty";
     // A FIFO without a reader would block an open for appending.
     ASSERT_EQ(mkfifo(path("pipe").c_str(), 0666), 0);
     EXPECT_EQ(check_file_writable(path("pipe").c_str()), 0);
@@ -178,7 +169,7 @@ TEST_F(FileTest, SaveReplacesContentsAndKeepsMode) {
         std::string p = path("doc.txt");
         put(p, "old contents", mode);
         ASSERT_EQ(save(p, "new"), SAFEWRITE_OK);
-        EXPECT_EQ(contents(p), "new");
+        EXPECT_EQ(file_bytes(p), "new");
         EXPECT_EQ(stat_of(p).st_mode & 07777, mode);
         EXPECT_EQ(entries(), std::set<std::string>{"doc.txt"}) << "no temporary file is left";
     }
@@ -188,7 +179,7 @@ TEST_F(FileTest, SaveNewFileTakesUmaskMode) {
     mode_t mask = umask(022);
     EXPECT_EQ(save(path("new.txt"), "text\n"), SAFEWRITE_OK);
     umask(mask);
-    EXPECT_EQ(contents(path("new.txt")), "text\n");
+    EXPECT_EQ(file_bytes(path("new.txt")), "text\n");
     EXPECT_EQ(stat_of(path("new.txt")).st_mode & 07777, 0644u);
 }
 
@@ -207,9 +198,9 @@ TEST_F(FileTest, SaveThroughSymbolicLinkReplacesTarget) {
         ASSERT_EQ(lstat(path(link).c_str(), &st), 0);
         EXPECT_TRUE(S_ISLNK(st.st_mode)) << link << " is still a link";
     }
-    EXPECT_EQ(contents(path("real/target.txt")), "new");
+    EXPECT_EQ(file_bytes(path("real/target.txt")), "new");
     EXPECT_EQ(stat_of(path("real/target.txt")).st_mode & 07777, 0600u);
-    EXPECT_EQ(contents(path("real/absent.txt")), "created");
+    EXPECT_EQ(file_bytes(path("real/absent.txt")), "created");
 }
 
 TEST_F(FileTest, SaveKeepsHardLinks) {
@@ -217,7 +208,7 @@ TEST_F(FileTest, SaveKeepsHardLinks) {
     ASSERT_EQ(link(path("a.txt").c_str(), path("b.txt").c_str()), 0);
     ino_t inode = stat_of(path("a.txt")).st_ino;
     ASSERT_EQ(save(path("a.txt"), "short"), SAFEWRITE_OK);
-    EXPECT_EQ(contents(path("b.txt")), "short");
+    EXPECT_EQ(file_bytes(path("b.txt")), "short");
     struct stat st = stat_of(path("a.txt"));
     EXPECT_EQ(st.st_ino, inode);
     EXPECT_EQ(st.st_nlink, 2u);
@@ -234,7 +225,7 @@ TEST_F(FileTest, SaveKeepsOwnerAndGroup) {
     struct stat st = stat_of(path("theirs.txt"));
     EXPECT_EQ(st.st_uid, NOBODY);
     EXPECT_EQ(st.st_gid, gid_t(NOBODY));
-    EXPECT_EQ(contents(path("theirs.txt")), "new");
+    EXPECT_EQ(file_bytes(path("theirs.txt")), "new");
 }
 
 // A write that stops part-way (here at a file-size limit) leaves the old file whole.
@@ -254,7 +245,7 @@ TEST_F(FileTest, FailedWriteKeepsOldFile) {
             },
             [&] { return int(save(p, new_text)); });
         EXPECT_EQ(result, SAFEWRITE_WRITE_FAILED) << "hard-linked " << hard_linked;
-        EXPECT_EQ(contents(p), old_text) << "hard-linked " << hard_linked;
+        EXPECT_EQ(file_bytes(p), old_text) << "hard-linked " << hard_linked;
         EXPECT_EQ(stat_of(p).st_mode & 07777, 0640u);
         std::set<std::string> want = {"doc.txt"};
         if (hard_linked) {
@@ -274,7 +265,7 @@ TEST_F(FileTest, SaveThatCannotOpen) {
     put(path("locked.txt"), "old", 0444);
     std::string locked = path("locked.txt");
     EXPECT_EQ(unprivileged([&] { return int(save(locked, "new")); }), SAFEWRITE_OPEN_FAILED);
-    EXPECT_EQ(contents(locked), "old");
+    EXPECT_EQ(file_bytes(locked), "old");
 }
 
 // Where no temporary file can be made, the file is rewritten in place.
@@ -285,7 +276,7 @@ TEST_F(FileTest, SaveInClosedFolderWritesInPlace) {
     ASSERT_EQ(chmod(path("closed").c_str(), 0555), 0);
     ino_t inode = stat_of(p).st_ino;
     EXPECT_EQ(unprivileged([&] { return int(save(p, "new")); }), SAFEWRITE_OK);
-    EXPECT_EQ(contents(p), "new");
+    EXPECT_EQ(file_bytes(p), "new");
     EXPECT_EQ(stat_of(p).st_ino, inode);
     chmod(path("closed").c_str(), 0777);
 }

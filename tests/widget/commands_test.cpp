@@ -5,6 +5,7 @@
 #include "file/selector.h"
 #include "support/dialog_script.h"
 #include "support/editor_fixture.h"
+#include "support/files.h"
 #include "support/fs_user.h"
 
 #include <gdk/gdkkeysyms.h>
@@ -213,17 +214,6 @@ TEST_F(CommandsTest, SaveOnReadOnlyFileOpensSaveAs) {
     GCharPtr contents;
     g_file_get_contents(path.c_str(), reinterpret_cast<gchar **>(&contents), nullptr, nullptr);
     EXPECT_STREQ(contents.get(), "old\n");
-}
-
-// Reads a whole file as bytes.
-std::string file_bytes(const std::string &path) {
-    gchar *contents = nullptr;
-    gsize len = 0;
-    if (!g_file_get_contents(path.c_str(), &contents, &len, nullptr))
-        return "(unreadable)";
-    std::string bytes(contents, len);
-    g_free(contents);
-    return bytes;
 }
 
 TEST_F(CommandsTest, SaveAsInAnotherCodingBecomesCurrent) {

@@ -4,6 +4,7 @@
 #include "app/window.h"
 #include "file/file.h"
 #include "support/editor_fixture.h"
+#include "support/files.h"
 
 #include <csignal>
 #include <fcntl.h>
@@ -45,16 +46,6 @@ std::string with_endings(std::string text, char code) {
             out += c;
     }
     return out;
-}
-
-std::string read_bytes(const std::string &path) {
-    gchar *bytes = nullptr;
-    gsize len = 0;
-    if (!g_file_get_contents(path.c_str(), &bytes, &len, nullptr))
-        return "<unreadable>";
-    std::string s(bytes, len);
-    g_free(bytes);
-    return s;
 }
 
 void write_bytes(const std::string &path, const std::string &bytes) {
@@ -112,7 +103,7 @@ TEST_F(FileIoTest, RoundTripInEverySetAndLineEnding) {
             write_bytes(p, "");
             mark_modified();
             ASSERT_EQ(file_save_real(view(), fi.get()), 0);
-            EXPECT_EQ(read_bytes(p), bytes);
+            EXPECT_EQ(file_bytes(p), bytes);
             EXPECT_FALSE(gtk_text_buffer_get_modified(buffer()));
         }
     }
@@ -220,7 +211,7 @@ TEST_F(FileIoTest, SaveWithoutSetTakesLocaleSet) {
     DocPtr fi = doc_for(path("saved.txt"));
     ASSERT_EQ(file_save_real(view(), fi.get()), 0);
     EXPECT_STREQ(fi->charset, "UTF-8");
-    EXPECT_EQ(read_bytes(path("saved.txt")), "text\n");
+    EXPECT_EQ(file_bytes(path("saved.txt")), "text\n");
 }
 
 // Every failed save shows its message, returns -1, keeps the buffer modified and the file.
@@ -248,7 +239,7 @@ TEST_F(FileIoTest, SaveFailures) {
             EXPECT_NE(seen->text.find(c.message), std::string::npos) << seen->text;
         }
         EXPECT_TRUE(gtk_text_buffer_get_modified(buffer()));
-        EXPECT_EQ(read_bytes(path("kept.txt")), "old bytes");
+        EXPECT_EQ(file_bytes(path("kept.txt")), "old bytes");
     }
 }
 
@@ -282,7 +273,7 @@ TEST_F(FileIoTest, SaveThatStopsPartWayKeepsOldFile) {
     EXPECT_EQ(result, -1);
     EXPECT_EQ(seen->text, "Can't write file");
     EXPECT_TRUE(gtk_text_buffer_get_modified(buffer()));
-    EXPECT_EQ(read_bytes(path("big.txt")), "old bytes");
+    EXPECT_EQ(file_bytes(path("big.txt")), "old bytes");
     struct stat st;
     ASSERT_EQ(stat(path("big.txt").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
