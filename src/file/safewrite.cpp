@@ -55,6 +55,15 @@ bool flush_and_close(int fd) {
     return synced && closed;
 }
 
+// Makes a rename in dir last through a crash; the new contents are already on disk.
+void sync_directory(const gchar *dir) {
+    int fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    fsync(fd);
+    close(fd);
+}
+
 mode_t new_file_mode() {
     mode_t mask = umask(0);
     umask(mask);
@@ -107,6 +116,7 @@ Outcome replace_by_rename(const std::string &target, const struct stat *old, con
     if (!flush_and_close(fd) || rename(temp.path.c_str(), target.c_str()) != 0)
         return Outcome::FAILED;
     temp.path.clear();
+    sync_directory(dir.get());
     return Outcome::DONE;
 }
 
