@@ -1,5 +1,4 @@
 // The program's entry point: command line, main window, first document, main loop.
-#include "app/config.h"
 #include "app/gptr.h"
 #include "app/i18n.h"
 #include "app/startup.h"
@@ -96,15 +95,7 @@ int main(int argc, char **argv) {
     gtk_init(&argc, &argv);
     g_set_application_name("Vellit");
 
-    pub->mw = create_main_window();
-
-    ConfigValues config = {600, 400, g_strdup("Monospace 12"), 0, 0, 0};
-    load_config_file(&config);
-    startup_apply_config(&config);
-    gtk_widget_show_all(pub->mw->window);
-    g_free(config.fontname);
-
-    startup_attach_features();
+    startup_create_window();
     startup_load_document();
     if (jump_linenum != 0)
         startup_jump_to_line(jump_linenum);

@@ -3,6 +3,7 @@
 #include "app/gptr.h"
 #include "app/menu.h"
 #include "app/state.h"
+#include "app/window.h"
 #include "file/charset.h"
 #include "file/dnd.h"
 #include "file/file.h"
@@ -50,6 +51,16 @@ void load_stdin() {
 }
 
 } // namespace
+
+void startup_create_window() {
+    pub->mw = create_main_window();
+    ConfigValues config = {600, 400, g_strdup("Monospace 12"), 0, 0, 0};
+    load_config_file(&config);
+    startup_apply_config(&config);
+    gtk_widget_show_all(pub->mw->window);
+    g_free(config.fontname);
+    startup_attach_features();
+}
 
 void startup_apply_config(const ConfigValues *values) {
     EditorWindow *mw = pub->mw;

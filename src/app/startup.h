@@ -3,6 +3,9 @@
 
 #include "app/config.h"
 
+// The main window with the saved settings applied, shown, with its editing features
+// attached: everything between the command line and the first document.
+void startup_create_window();
 // Window size, font, Word Wrap, Line Numbers, tab stops, Auto Indent.
 void startup_apply_config(const ConfigValues *values);
 // Match highlighting, undo and drag and drop on the main view.

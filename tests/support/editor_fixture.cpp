@@ -1,6 +1,5 @@
 #include "support/editor_fixture.h"
 
-#include "app/config.h"
 #include "app/gptr.h"
 #include "app/menu.h"
 #include "app/startup.h"
@@ -114,13 +113,7 @@ void EditorTest::SetUpTestSuite() {
         return;
     pub = g_new0(AppState, 1);
     pub->fi = document_info_new();
-    pub->mw = create_main_window();
-    ConfigValues config = {600, 400, g_strdup("Monospace 12"), 0, 0, 0};
-    load_config_file(&config);
-    startup_apply_config(&config);
-    gtk_widget_show_all(pub->mw->window);
-    g_free(config.fontname);
-    startup_attach_features();
+    startup_create_window();
     set_main_window_title();
     gtk_widget_grab_focus(pub->mw->view);
     run_until([] { return gtk_widget_get_mapped(pub->mw->view); });
