@@ -3,6 +3,7 @@
 #include "app/commands.h"
 #include "app/gptr.h"
 #include "file/selector.h"
+#include "support/chooser_env.h"
 #include "support/dialog_script.h"
 #include "support/editor_fixture.h"
 #include "support/files.h"
@@ -13,14 +14,7 @@
 
 namespace {
 
-// The chooser keeps a list of recent files; keep it out of the user's (before GLib reads it).
-// It also saves its own settings, and leaks a string when it has to create their folder.
-const bool chooser_homes_set = [] {
-    GCharPtr dir(g_dir_make_tmp("vellit-data-XXXXXX", nullptr));
-    GCharPtr gtk_config(g_build_filename(g_get_user_config_dir(), "gtk-2.0", nullptr));
-    g_mkdir_with_parents(gtk_config.get(), 0700);
-    return g_setenv("XDG_DATA_HOME", dir.get(), TRUE);
-}();
+const bool chooser_homes_set = keep_chooser_files_private();
 
 class CommandsTest : public EditorTest {
   protected:

@@ -1,0 +1,12 @@
+#include "support/chooser_env.h"
+
+#include "app/gptr.h"
+
+#include <glib/gstdio.h>
+
+bool keep_chooser_files_private() {
+    GCharPtr dir(g_dir_make_tmp("vellit-data-XXXXXX", nullptr));
+    GCharPtr gtk_config(g_build_filename(g_get_user_config_dir(), "gtk-2.0", nullptr));
+    g_mkdir_with_parents(gtk_config.get(), 0700);
+    return g_setenv("XDG_DATA_HOME", dir.get(), TRUE);
+}

@@ -1,0 +1,8 @@
+// The file chooser keeps a list of recent files and its own settings; tests keep both out of
+// the user's folders.
+#pragma once
+
+// Points XDG_DATA_HOME at a new temporary folder and creates the chooser's settings folder
+// (the chooser leaks a string when it has to create it). Call before GLib reads the
+// environment, e.g. from a namespace-scope initializer.
+bool keep_chooser_files_private();
