@@ -1,12 +1,10 @@
 // The program-wide record: the current document and the main window's widgets.
 #pragma once
 
-#include <gtk/gtk.h>
+#include "file/lineend.h"
 
-// Line-ending codes kept in DocumentInfo::lineend.
-constexpr char LINEEND_LF = 10;
-constexpr char LINEEND_CR = 13;
-constexpr char LINEEND_CR_LF = 23;
+#include <gtk/gtk.h>
+#include <memory>
 
 struct DocumentInfo {
     gchar *path;    // file-system encoding; null for an untitled document
@@ -29,6 +27,12 @@ struct AppState {
 
 extern AppState *pub;
 
+struct DocumentInfoDeleter {
+    void operator()(DocumentInfo *fi) const;
+};
+// The owner of a record that is not (yet) the current one.
+using DocumentInfoPtr = std::unique_ptr<DocumentInfo, DocumentInfoDeleter>;
+
 // A record with the start-up values: no path, no character set, not forced, LF.
 DocumentInfo *document_info_new();
 // A deep copy that owns its strings.
@@ -37,4 +41,4 @@ void document_info_free(DocumentInfo *fi);
 // Back to the start-up values, in place.
 void document_info_reset(DocumentInfo *fi);
 // Replaces pub->fi by fi, releasing the old record.
-void document_info_make_current(DocumentInfo *fi);
+void document_info_make_current(DocumentInfoPtr fi);

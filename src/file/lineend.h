@@ -3,6 +3,12 @@
 
 #include <glib.h>
 
+// Line-ending codes, as kept in DocumentInfo::lineend: the byte values of LF and CR, and
+// their sum for CR+LF.
+constexpr char LINEEND_LF = 10;
+constexpr char LINEEND_CR = 13;
+constexpr char LINEEND_CR_LF = 23;
+
 gint detect_line_ending(const gchar *text);
 // Rewrites text in place: CR LF and lone CR become LF.
 void convert_line_ending_to_lf(gchar *text);

@@ -3,8 +3,8 @@
 
 #include "app/state.h"
 
-// mode 1: Open, mode 0: Save As. A new record the caller owns, or null when cancelled.
-DocumentInfo *get_fileinfo_from_selector(DocumentInfo *fi, gint mode);
+// mode 1: Open, mode 0: Save As. A new record, or null when cancelled.
+DocumentInfoPtr get_fileinfo_from_selector(DocumentInfo *fi, gint mode);
 
 // The character sets behind the coding menu: the locale's, UTF-8, then the locale's row.
 struct CharsetTable {

@@ -12,13 +12,11 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
-struct DocDeleter {
-    void operator()(DocumentInfo *fi) const { document_info_free(fi); }
-};
-using DocPtr = std::unique_ptr<DocumentInfo, DocDeleter>;
+using DocPtr = DocumentInfoPtr;
 
 DocPtr doc_for(const std::string &path, const char *charset = nullptr, gint forced = 0) {
     DocPtr fi(document_info_new());
@@ -146,7 +144,7 @@ TEST_F(FileIoTest, MissingFileStartsEmptyDocument) {
     EXPECT_EQ(text(), "");
     EXPECT_EQ(fi->lineend, LINEEND_LF);
     EXPECT_STREQ(fi->charset, "UTF-8");
-    document_info_make_current(fi.release());
+    document_info_make_current(std::move(fi));
     set_main_window_title();
     EXPECT_EQ(title(), "(new-name.txt)");
     EXPECT_FALSE(g_file_test(path("new-name.txt").c_str(), G_FILE_TEST_EXISTS));
