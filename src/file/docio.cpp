@@ -34,6 +34,7 @@ bool convert(std::string &text, const gchar *to, const gchar *from, GError **err
     GCharPtr out(g_convert(text.data(), gssize(text.size()), to, from, nullptr, &len, error));
     if (!out)
         return false;
+    std::string().swap(text); // the input goes before the copy is made
     text.assign(out.get(), len);
     return true;
 }
