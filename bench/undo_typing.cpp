@@ -3,7 +3,7 @@
 // then Undo back to the start and Redo to the end; prints the ratios and the history's memory.
 //   bench/run-undo-typing.sh [BUILD_DIR] [ROUNDS]
 #include "app/config.h"
-#include "app/menu.h"
+#include "app/menu_items.h"
 #include "app/startup.h"
 #include "app/state.h"
 #include "app/window.h"

@@ -9,6 +9,7 @@
 #include "app/version.h"
 #include "file/file.h"
 #include "file/selector.h"
+#include "print/print.h"
 #include "view/undo.h"
 #include "view/view.h"
 
@@ -96,6 +97,16 @@ gint on_file_save_as() {
     }
     make_current_and_refresh(fi);
     return 0;
+}
+
+void on_file_print_preview() {
+    GCharPtr name(get_file_basename(pub->fi->path, FALSE));
+    create_gtkprint_preview_session(pub->mw->view, name.get());
+}
+
+void on_file_print() {
+    GCharPtr name(get_file_basename(pub->fi->path, FALSE));
+    create_gtkprint_session(pub->mw->view, name.get());
 }
 
 void on_file_close() {

@@ -1,7 +1,7 @@
 #include "app/config.h"
 
 #include "app/gptr.h"
-#include "app/menu.h"
+#include "app/menu_items.h"
 #include "app/state.h"
 #include "app/version.h"
 #include "view/font.h"

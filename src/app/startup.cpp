@@ -1,7 +1,7 @@
 #include "app/startup.h"
 
 #include "app/gptr.h"
-#include "app/menu.h"
+#include "app/menu_items.h"
 #include "app/state.h"
 #include "app/window.h"
 #include "file/charset.h"

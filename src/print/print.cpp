@@ -2,8 +2,6 @@
 
 #include "app/dialog.h"
 #include "app/gptr.h"
-#include "app/state.h"
-#include "file/file.h"
 
 #include <cstring>
 
@@ -211,16 +209,6 @@ GtkPrintOperationResult run_print_operation(GtkWidget *view, GtkPrintOperationAc
 }
 
 } // namespace
-
-void on_file_print() {
-    GCharPtr name(get_file_basename(pub->fi->path, FALSE));
-    create_gtkprint_session(pub->mw->view, name.get());
-}
-
-void on_file_print_preview() {
-    GCharPtr name(get_file_basename(pub->fi->path, FALSE));
-    create_gtkprint_preview_session(pub->mw->view, name.get());
-}
 
 void create_gtkprint_session(GtkWidget *view, const gchar *title) {
     g_return_if_fail(GTK_IS_TEXT_VIEW(view));

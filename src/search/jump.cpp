@@ -3,8 +3,6 @@
 
 #include "app/dialog.h"
 #include "app/i18n.h"
-#include "app/state.h"
-#include "search/search.h"
 #include "view/view.h"
 
 namespace {
@@ -70,8 +68,4 @@ void run_dialog_jump_to(GtkWidget *view) {
         scroll_to_cursor(buffer, 0.25);
     }
     gtk_widget_destroy(dialog);
-}
-
-void on_search_jump_to() {
-    run_dialog_jump_to(pub->mw->view);
 }

@@ -3,8 +3,6 @@
 
 #include "app/dialog.h"
 #include "app/i18n.h"
-#include "app/menu.h"
-#include "app/state.h"
 #include "search/search.h"
 #include "view/hlight.h"
 #include "view/undo.h"
@@ -261,16 +259,4 @@ gint run_dialog_search(GtkWidget *view, gint mode) {
     else
         document_replace_real(view);
     return response;
-}
-
-void on_search_find() {
-    if (run_dialog_search(pub->mw->view, DIALOG_FIND) == GTK_RESPONSE_OK &&
-        !menu_find_next_enabled())
-        menu_sensitivity_from_search();
-}
-
-void on_search_replace() {
-    if (run_dialog_search(pub->mw->view, DIALOG_REPLACE) == GTK_RESPONSE_OK &&
-        !menu_find_next_enabled())
-        menu_sensitivity_from_search();
 }

@@ -3,7 +3,6 @@
 
 #include "app/dialog.h"
 #include "app/i18n.h"
-#include "app/state.h"
 #include "view/hlight.h"
 #include "view/view.h"
 
@@ -133,12 +132,4 @@ void cb_toggle_match_case(GtkToggleButton *button, gpointer) {
 
 void cb_toggle_replace_all(GtkToggleButton *button, gpointer) {
     state.replace_all = gtk_toggle_button_get_active(button) ? 1 : 0;
-}
-
-void on_search_find_next() {
-    document_search_real(pub->mw->view, SEARCH_NEXT);
-}
-
-void on_search_find_previous() {
-    document_search_real(pub->mw->view, SEARCH_PREVIOUS);
 }

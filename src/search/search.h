@@ -35,10 +35,3 @@ gint highlight_all_matches(GtkTextBuffer *buffer, const gchar *string);
 // "toggled" handlers of the dialogs' check buttons.
 void cb_toggle_match_case(GtkToggleButton *button, gpointer data);
 void cb_toggle_replace_all(GtkToggleButton *button, gpointer data);
-
-// "/Search/..." commands.
-void on_search_find();
-void on_search_find_next();
-void on_search_find_previous();
-void on_search_replace();
-void on_search_jump_to();

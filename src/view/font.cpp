@@ -2,7 +2,6 @@
 
 #include "app/gptr.h"
 #include "app/i18n.h"
-#include "app/state.h"
 #include "view/indent.h"
 
 void set_text_font_by_name(GtkWidget *widget, const gchar *fontname) {
@@ -39,8 +38,4 @@ void change_text_font_by_selector(GtkWidget *view) {
     set_text_font_by_name(view, chosen.get());
     // Tab stops are measured in the font's space width.
     indent_refresh_tab_width(view);
-}
-
-void on_option_font() {
-    change_text_font_by_selector(pub->mw->view);
 }

@@ -3,7 +3,6 @@
 #include "view/indent.h"
 
 #include "app/gptr.h"
-#include "app/menu.h"
 #include "view/undo.h"
 #include "view/user_action.h"
 
@@ -105,11 +104,6 @@ gint tab_stop_pixels(GtkWidget *view, gint width) {
 }
 
 } // namespace
-
-void on_option_auto_indent() {
-    GtkWidget *item = menu_get_item("/Options/Auto Indent");
-    indent_set_state(gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(item)));
-}
 
 void indent_set_state(gint state) {
     indent.state = state;

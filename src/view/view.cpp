@@ -1,7 +1,7 @@
 #include "view/view.h"
 
 #include "app/gptr.h"
-#include "app/menu.h"
+#include "app/menu_items.h"
 #include "app/state.h"
 #include "file/file.h"
 #include "view/indent.h"
@@ -283,11 +283,4 @@ void force_block_cb_modified_changed(GtkWidget *view) {
 
 void force_unblock_cb_modified_changed(GtkWidget *view) {
     block_modified_changed(view, FALSE);
-}
-
-void on_option_word_wrap() {
-    GtkWidget *item = menu_get_item("/Options/Word Wrap");
-    const gboolean active = gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(item));
-    gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(pub->mw->view),
-                                active ? GTK_WRAP_WORD : GTK_WRAP_NONE);
 }

@@ -17,6 +17,3 @@ void scroll_to_cursor(GtkTextBuffer *buffer, gdouble margin);
 void force_call_cb_modified_changed(GtkWidget *view);
 void force_block_cb_modified_changed(GtkWidget *view);
 void force_unblock_cb_modified_changed(GtkWidget *view);
-
-// "/Options/Word Wrap".
-void on_option_word_wrap();

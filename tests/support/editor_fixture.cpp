@@ -1,7 +1,7 @@
 #include "support/editor_fixture.h"
 
 #include "app/gptr.h"
-#include "app/menu.h"
+#include "app/menu_items.h"
 #include "app/startup.h"
 #include "app/window.h"
 #include "view/undo.h"
