@@ -10,8 +10,8 @@
 #include "view/font.h"
 #include "view/hlight.h"
 #include "view/indent.h"
+#include "view/cursor.h"
 #include "view/undo.h"
-#include "view/view.h"
 
 #include <cstdio>
 #include <sys/select.h>

@@ -3,7 +3,7 @@
 
 #include "app/dialog.h"
 #include "app/i18n.h"
-#include "view/view.h"
+#include "view/cursor.h"
 
 namespace {
 
@@ -23,8 +23,7 @@ GtkWidget *create_dialog_jump_to(GtkWidget *view) {
 
 // Line numbers count from 1; a final line break starts one more, empty, line.
 GtkWidget *create_spin_button(GtkTextBuffer *buffer) {
-    GtkTextIter cursor, end;
-    gtk_text_buffer_get_iter_at_mark(buffer, &cursor, gtk_text_buffer_get_insert(buffer));
+    GtkTextIter cursor = cursor_iter(buffer), end;
     gtk_text_buffer_get_end_iter(buffer, &end);
     GtkObject *adjustment = gtk_adjustment_new(gtk_text_iter_get_line(&cursor) + 1, 1,
                                                gtk_text_iter_get_line(&end) + 1, 1, 1, 0);

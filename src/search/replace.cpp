@@ -4,6 +4,7 @@
 #include "app/dialog.h"
 #include "app/i18n.h"
 #include "search/search.h"
+#include "view/cursor.h"
 #include "view/hlight.h"
 #include "view/undo.h"
 #include "view/user_action.h"
@@ -104,12 +105,6 @@ GtkWidget *attach_find_entry(GtkWidget *dialog, GtkWidget *table) {
     return entry;
 }
 
-GtkTextIter iter_at_insert(GtkTextBuffer *buffer) {
-    GtkTextIter iter;
-    gtk_text_buffer_get_iter_at_mark(buffer, &iter, gtk_text_buffer_get_insert(buffer));
-    return iter;
-}
-
 void remove_all_marks(GtkTextBuffer *buffer) {
     GtkTextIter start, end;
     gtk_text_buffer_get_bounds(buffer, &start, &end);
@@ -186,7 +181,7 @@ void replace_asking(GtkWidget *view) {
 
 void replace_at_once(GtkWidget *view) {
     GtkTextBuffer *buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
-    GtkTextIter cursor = iter_at_insert(buffer);
+    GtkTextIter cursor = cursor_iter(buffer);
     GtkTextMark *home = gtk_text_buffer_create_mark(buffer, nullptr, &cursor, FALSE);
     const gint count = replace_all_occurrences(buffer);
     if (!hlight_check_searched())

@@ -3,18 +3,12 @@
 
 #include "app/dialog.h"
 #include "app/i18n.h"
+#include "view/cursor.h"
 #include "view/hlight.h"
-#include "view/view.h"
 
 namespace {
 
 SearchState state;
-
-GtkTextIter iter_at_insert(GtkTextBuffer *buffer) {
-    GtkTextIter iter;
-    gtk_text_buffer_get_iter_at_mark(buffer, &iter, gtk_text_buffer_get_insert(buffer));
-    return iter;
-}
 
 gboolean find_forward(const GtkTextIter *from, GtkTextIter *ms, GtkTextIter *me) {
     return gtk_source_iter_forward_search(from, state.search_string.get(), search_flags(), ms, me,
@@ -53,9 +47,8 @@ gboolean search_backward(GtkTextBuffer *buffer, const GtkTextIter *from, GtkText
 // The warning's selectable text takes the primary selection, and the buffer then drops its
 // own: put the selection back as it was.
 void warn_not_found(GtkWidget *view, GtkTextBuffer *buffer) {
-    GtkTextIter bound, cursor;
+    GtkTextIter bound, cursor = cursor_iter(buffer);
     gtk_text_buffer_get_iter_at_mark(buffer, &bound, gtk_text_buffer_get_selection_bound(buffer));
-    gtk_text_buffer_get_iter_at_mark(buffer, &cursor, gtk_text_buffer_get_insert(buffer));
     const gint bound_offset = gtk_text_iter_get_offset(&bound);
     const gint cursor_offset = gtk_text_iter_get_offset(&cursor);
     run_dialog_message(gtk_widget_get_toplevel(view), GTK_MESSAGE_WARNING, "%s",
@@ -111,7 +104,7 @@ gint document_search_real(GtkWidget *view, gint mode) {
         highlight_all_matches(buffer, state.search_string.get());
     gtk_text_mark_set_visible(gtk_text_buffer_get_selection_bound(buffer), FALSE);
 
-    const GtkTextIter cursor = iter_at_insert(buffer);
+    const GtkTextIter cursor = cursor_iter(buffer);
     GtkTextIter ms, me;
     gboolean found = mode == SEARCH_PREVIOUS ? search_backward(buffer, &cursor, &ms, &me)
                                              : search_forward(buffer, &cursor, &ms, &me);

@@ -3,7 +3,7 @@
 #include "app/dialog.h"
 #include "app/menu_items.h"
 #include "support/editor_fixture.h"
-#include "view/view.h"
+#include "view/keyval.h"
 
 #include <gdk/gdkkeysyms.h>
 
