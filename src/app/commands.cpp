@@ -114,13 +114,12 @@ void on_file_close() {
         return;
     GtkWidget *view = pub->mw->view;
     GtkTextBuffer *buffer = pub->mw->buffer;
-    force_block_cb_modified_changed(view);
+    ModifiedChangedBlock block(view);
     gtk_text_buffer_set_text(buffer, "", 0);
     gtk_text_buffer_set_modified(buffer, FALSE);
     document_info_reset(pub->fi);
     undo_clear_all(buffer);
     force_call_cb_modified_changed(view);
-    force_unblock_cb_modified_changed(view);
 }
 
 gboolean on_file_quit(GtkWidget *, GdkEvent *, gpointer) {

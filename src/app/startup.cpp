@@ -7,10 +7,10 @@
 #include "file/charset.h"
 #include "file/dnd.h"
 #include "file/file.h"
+#include "view/cursor.h"
 #include "view/font.h"
 #include "view/hlight.h"
 #include "view/indent.h"
-#include "view/cursor.h"
 #include "view/undo.h"
 
 #include <cstdio>

@@ -3,6 +3,7 @@
 #include "app/dialog.h"
 #include "app/gptr.h"
 #include "app/i18n.h"
+#include "app/toplevel.h"
 #include "file/charset.h"
 
 namespace {
@@ -65,9 +66,8 @@ gint update_other_codeset_item(const gchar *charset) {
 }
 
 void cb_codeset_entry_changed(GtkEntry *entry) {
-    GtkWidget *dialog = gtk_widget_get_toplevel(GTK_WIDGET(entry));
-    gtk_dialog_set_response_sensitive(GTK_DIALOG(dialog), GTK_RESPONSE_OK,
-                                      gtk_entry_get_text(entry)[0] != '\0');
+    gtk_dialog_set_response_sensitive(GTK_DIALOG(toplevel_window(GTK_WIDGET(entry))),
+                                      GTK_RESPONSE_OK, gtk_entry_get_text(entry)[0] != '\0');
 }
 
 GtkWidget *create_other_codeset_dialog(const DocumentInfo *fi, GtkWidget **entry_out) {

@@ -3,6 +3,7 @@
 
 #include "app/dialog.h"
 #include "app/i18n.h"
+#include "app/toplevel.h"
 #include "view/cursor.h"
 
 namespace {
@@ -11,9 +12,9 @@ constexpr guint TABLE_SPACING = 8;
 constexpr gint SPIN_WIDTH_CHARS = 8;
 
 GtkWidget *create_dialog_jump_to(GtkWidget *view) {
-    GtkWidget *dialog = gtk_dialog_new_with_buttons(
-        _("Jump To"), GTK_WINDOW(gtk_widget_get_toplevel(view)), GTK_DIALOG_DESTROY_WITH_PARENT,
-        GTK_STOCK_CANCEL, GTK_RESPONSE_CANCEL, NULL);
+    GtkWidget *dialog = gtk_dialog_new_with_buttons(_("Jump To"), toplevel_window(view),
+                                                    GTK_DIALOG_DESTROY_WITH_PARENT,
+                                                    GTK_STOCK_CANCEL, GTK_RESPONSE_CANCEL, NULL);
     gtk_dialog_set_has_separator(GTK_DIALOG(dialog), FALSE);
     GtkWidget *button = create_button_with_stock_image(_("_Jump"), GTK_STOCK_JUMP_TO);
     gtk_widget_set_can_default(button, TRUE);

@@ -3,6 +3,7 @@
 
 #include "app/dialog.h"
 #include "app/i18n.h"
+#include "app/toplevel.h"
 #include "search/search.h"
 #include "view/cursor.h"
 #include "view/hlight.h"
@@ -19,7 +20,7 @@ ReplaceState dlg;
 constexpr guint TABLE_SPACING = 8;
 
 void set_ok_sensitive(GtkEditable *entry, gboolean sensitive) {
-    GtkWidget *dialog = gtk_widget_get_toplevel(GTK_WIDGET(entry));
+    GtkWindow *dialog = toplevel_window(GTK_WIDGET(entry));
     if (GTK_IS_DIALOG(dialog))
         gtk_dialog_set_response_sensitive(GTK_DIALOG(dialog), GTK_RESPONSE_OK, sensitive);
 }
@@ -72,8 +73,8 @@ void attach_check(GtkWidget *table, const gchar *text, guint row, gint active,
 GtkWidget *create_dialog_search(GtkWidget *view, gint mode) {
     const gboolean replace = mode == DIALOG_REPLACE;
     GtkWidget *dialog = gtk_dialog_new_with_buttons(
-        replace ? _("Replace") : _("Find"), GTK_WINDOW(gtk_widget_get_toplevel(view)),
-        GTK_DIALOG_DESTROY_WITH_PARENT, GTK_STOCK_CANCEL, GTK_RESPONSE_CANCEL,
+        replace ? _("Replace") : _("Find"), toplevel_window(view), GTK_DIALOG_DESTROY_WITH_PARENT,
+        GTK_STOCK_CANCEL, GTK_RESPONSE_CANCEL,
         replace ? GTK_STOCK_FIND_AND_REPLACE : GTK_STOCK_FIND, GTK_RESPONSE_OK, NULL);
     gtk_dialog_set_has_separator(GTK_DIALOG(dialog), FALSE);
     gtk_window_set_resizable(GTK_WINDOW(dialog), FALSE);
@@ -105,12 +106,6 @@ GtkWidget *attach_find_entry(GtkWidget *dialog, GtkWidget *table) {
     return entry;
 }
 
-void remove_all_marks(GtkTextBuffer *buffer) {
-    GtkTextIter start, end;
-    gtk_text_buffer_get_bounds(buffer, &start, &end);
-    gtk_text_buffer_remove_all_tags(buffer, &start, &end);
-}
-
 // Replaces [start, end) as a user's deletion and insertion; returns the iterator behind the
 // replacement. The buffer holds no read-only text, and the interactive deletion would look
 // for it up to the next tag toggle, which after the last mark is the end of the document.
@@ -139,8 +134,7 @@ GtkTextIter replace_range(GtkTextBuffer *buffer, GtkTextIter start, GtkTextIter 
 gboolean ask_replace(GtkWidget *view, GtkWidget **question, gboolean *stop) {
     GtkTextBuffer *buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
     if (!*question) {
-        *question =
-            create_dialog_message_question(gtk_widget_get_toplevel(view), "%s", _("Replace?"));
+        *question = create_dialog_message_question(view, "%s", _("Replace?"));
         // With the focus on its selectable text, the question would take the primary
         // selection, and the buffer would drop the occurrence's selection.
         gtk_widget_grab_focus(
@@ -189,8 +183,7 @@ void replace_at_once(GtkWidget *view) {
     gtk_text_buffer_get_iter_at_mark(buffer, &cursor, home);
     gtk_text_buffer_place_cursor(buffer, &cursor);
     gtk_text_buffer_delete_mark(buffer, home);
-    run_dialog_message(gtk_widget_get_toplevel(view), GTK_MESSAGE_INFO, _("%d strings replaced"),
-                       count);
+    run_dialog_message(view, GTK_MESSAGE_INFO, _("%d strings replaced"), count);
     undo_set_sequency(FALSE);
 }
 
@@ -201,7 +194,7 @@ gint replace_all_occurrences(GtkTextBuffer *buffer) {
     const gchar *needle = search_state().search_string.get();
     g_return_val_if_fail(needle && *needle, 0);
     const GtkSourceSearchFlags flags = search_flags();
-    remove_all_marks(buffer);
+    hlight_remove_all(buffer);
     GtkTextIter iter, ms, me;
     gtk_text_buffer_get_start_iter(buffer, &iter);
     gint count = 0;

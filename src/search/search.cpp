@@ -51,8 +51,7 @@ void warn_not_found(GtkWidget *view, GtkTextBuffer *buffer) {
     gtk_text_buffer_get_iter_at_mark(buffer, &bound, gtk_text_buffer_get_selection_bound(buffer));
     const gint bound_offset = gtk_text_iter_get_offset(&bound);
     const gint cursor_offset = gtk_text_iter_get_offset(&cursor);
-    run_dialog_message(gtk_widget_get_toplevel(view), GTK_MESSAGE_WARNING, "%s",
-                       _("Search string not found"));
+    run_dialog_message(view, GTK_MESSAGE_WARNING, "%s", _("Search string not found"));
     gtk_text_buffer_get_iter_at_offset(buffer, &bound, bound_offset);
     gtk_text_buffer_get_iter_at_offset(buffer, &cursor, cursor_offset);
     gtk_text_buffer_select_range(buffer, &cursor, &bound);
@@ -80,9 +79,9 @@ gint highlight_all_matches(GtkTextBuffer *buffer, const gchar *string) {
     g_return_val_if_fail(GTK_IS_TEXT_BUFFER(buffer), 0);
     if (!string)
         return 0;
-    GtkTextIter iter, end, ms, me;
-    gtk_text_buffer_get_bounds(buffer, &iter, &end);
-    gtk_text_buffer_remove_all_tags(buffer, &iter, &end);
+    hlight_remove_all(buffer);
+    GtkTextIter iter, ms, me;
+    gtk_text_buffer_get_start_iter(buffer, &iter);
     gint found = 0;
     const GtkSourceSearchFlags flags = search_flags();
     while (gtk_source_iter_forward_search(&iter, string, flags, &ms, &me, nullptr)) {

@@ -3,6 +3,7 @@
 #include "app/gptr.h"
 #include "app/menu_items.h"
 #include "app/state.h"
+#include "app/toplevel.h"
 #include "file/file.h"
 #include "view/cursor.h"
 #include "view/indent.h"
@@ -208,7 +209,7 @@ void cb_modified_changed(GtkTextBuffer *buffer, GtkWidget *view) {
     GCharPtr title(modified ? g_strconcat("*", name.get(), nullptr) : g_strdup(name.get()));
     if (!modified)
         undo_reset_modified_step(buffer);
-    gtk_window_set_title(GTK_WINDOW(gtk_widget_get_toplevel(view)), title.get());
+    gtk_window_set_title(toplevel_window(view), title.get());
     menu_sensitivity_from_modified_flag(!path || modified ||
                                         !g_file_test(path, G_FILE_TEST_EXISTS));
 }

@@ -10,3 +10,18 @@ GtkWidget *create_text_view();
 void force_call_cb_modified_changed(GtkWidget *view);
 void force_block_cb_modified_changed(GtkWidget *view);
 void force_unblock_cb_modified_changed(GtkWidget *view);
+
+// Blocks the buffer's modified-changed handler for the life of the guard, so that the
+// program's own loading and clearing of the buffer leaves the title and Save alone.
+class ModifiedChangedBlock {
+  public:
+    explicit ModifiedChangedBlock(GtkWidget *view) : view_(view) {
+        force_block_cb_modified_changed(view_);
+    }
+    ~ModifiedChangedBlock() { force_unblock_cb_modified_changed(view_); }
+    ModifiedChangedBlock(const ModifiedChangedBlock &) = delete;
+    ModifiedChangedBlock &operator=(const ModifiedChangedBlock &) = delete;
+
+  private:
+    GtkWidget *view_;
+};
