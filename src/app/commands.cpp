@@ -17,9 +17,6 @@
 
 namespace {
 
-constexpr gint MODE_OPEN = 1;
-constexpr gint MODE_SAVE_AS = 0;
-
 struct CommandState {
     gboolean keep_above = FALSE;
 };

@@ -9,7 +9,7 @@
 namespace {
 
 // Find Next and Find Previous work from the first accepted Find or Replace dialog on.
-void run_dialog_and_enable_find_next(gint mode) {
+void run_dialog_and_enable_find_next(DialogMode mode) {
     if (run_dialog_search(pub->mw->view, mode) == GTK_RESPONSE_OK && !menu_find_next_enabled())
         menu_sensitivity_from_search();
 }

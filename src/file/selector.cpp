@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr gint MODE_OPEN = 1;
-
 struct LineEndItem {
     const char *label;
     char code;
@@ -22,7 +20,7 @@ constexpr LineEndItem lineend_items[] = {
 
 // One dialog at a time; what it holds is forgotten when the next one starts.
 struct SelectorState {
-    gint mode = MODE_OPEN;
+    SelectorMode mode = MODE_OPEN;
     gint prev_index = 0;
     gint cur_index = 0;
     gboolean menu_init = FALSE; // filling and preselecting: the change handler only counts
@@ -304,8 +302,8 @@ const CharsetTable *get_charset_table() {
 }
 
 DocumentInfo *get_fileinfo_from_selector(DocumentInfo *fi, gint mode) {
-    g_return_val_if_fail(fi != nullptr, nullptr);
-    sel.mode = mode;
+    g_return_val_if_fail(fi != nullptr && (mode == MODE_OPEN || mode == MODE_SAVE_AS), nullptr);
+    sel.mode = SelectorMode(mode);
     DocumentInfo *copy = document_info_copy(fi);
     create_file_selector(copy);
     gboolean accepted = run_file_selector(copy);

@@ -70,7 +70,7 @@ void attach_check(GtkWidget *table, const gchar *text, guint row, gint active,
     gtk_table_attach_defaults(GTK_TABLE(table), check, 0, 2, row, row + 1);
 }
 
-GtkWidget *create_dialog_search(GtkWidget *view, gint mode) {
+GtkWidget *create_dialog_search(GtkWidget *view, DialogMode mode) {
     const gboolean replace = mode == DIALOG_REPLACE;
     GtkWidget *dialog = gtk_dialog_new_with_buttons(
         replace ? _("Replace") : _("Find"), toplevel_window(view), GTK_DIALOG_DESTROY_WITH_PARENT,
@@ -81,7 +81,7 @@ GtkWidget *create_dialog_search(GtkWidget *view, gint mode) {
     return dialog;
 }
 
-GtkWidget *create_table(GtkWidget *dialog, gint mode) {
+GtkWidget *create_table(GtkWidget *dialog, DialogMode mode) {
     GtkWidget *table = gtk_table_new(mode + 2, 2, FALSE);
     gtk_table_set_row_spacings(GTK_TABLE(table), TABLE_SPACING);
     gtk_table_set_col_spacings(GTK_TABLE(table), TABLE_SPACING);
@@ -218,7 +218,7 @@ void document_replace_real(GtkWidget *view) {
         replace_asking(view);
 }
 
-gint run_dialog_search(GtkWidget *view, gint mode) {
+gint run_dialog_search(GtkWidget *view, DialogMode mode) {
     g_return_val_if_fail(GTK_IS_TEXT_VIEW(view), GTK_RESPONSE_CANCEL);
     SearchState &st = search_state();
     GtkWidget *dialog = create_dialog_search(view, mode);

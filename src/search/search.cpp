@@ -57,7 +57,7 @@ void warn_not_found(GtkWidget *view, GtkTextBuffer *buffer) {
     gtk_text_buffer_select_range(buffer, &cursor, &bound);
 }
 
-gboolean wants_highlight(gint mode) {
+gboolean wants_highlight(SearchMode mode) {
     if (mode == SEARCH_FIND)
         return TRUE;
     return mode != SEARCH_REPLACE && !hlight_check_searched();
@@ -94,7 +94,7 @@ gint highlight_all_matches(GtkTextBuffer *buffer, const gchar *string) {
     return found;
 }
 
-gint document_search_real(GtkWidget *view, gint mode) {
+gint document_search_real(GtkWidget *view, SearchMode mode) {
     g_return_val_if_fail(GTK_IS_TEXT_VIEW(view), 0);
     GtkTextBuffer *buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
     if (!state.search_string)
