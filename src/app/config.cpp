@@ -75,15 +75,13 @@ gboolean read_int(FILE *fp, gint *value, gboolean positive) {
     return TRUE;
 }
 
-gboolean read_font_name(FILE *fp, gchar **fontname) {
+gboolean read_font_name(FILE *fp, std::string *fontname) {
     Line line;
     if (!read_line(fp, &line))
         return FALSE;
     const gchar *name = g_strchomp(line.text->str);
-    if (line.usable && name[0] && g_utf8_validate(name, -1, nullptr)) {
-        g_free(*fontname);
-        *fontname = g_strdup(name);
-    }
+    if (line.usable && name[0] && g_utf8_validate(name, -1, nullptr))
+        *fontname = name;
     return TRUE;
 }
 

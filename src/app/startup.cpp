@@ -54,18 +54,17 @@ void load_stdin() {
 
 void startup_create_window() {
     pub->mw = create_main_window();
-    ConfigValues config = {600, 400, g_strdup("Monospace 12"), 0, 0, 0};
+    ConfigValues config = {600, 400, "Monospace 12", 0, 0, 0};
     load_config_file(&config);
     startup_apply_config(&config);
     gtk_widget_show_all(pub->mw->window);
-    g_free(config.fontname);
     startup_attach_features();
 }
 
 void startup_apply_config(const ConfigValues *values) {
     EditorWindow *mw = pub->mw;
     gtk_window_set_default_size(GTK_WINDOW(mw->window), values->width, values->height);
-    set_text_font_by_name(mw->view, values->fontname);
+    set_text_font_by_name(mw->view, values->fontname.c_str());
     set_check_item("/Options/Word Wrap", values->wordwrap);
     set_check_item("/Options/Line Numbers", values->linenumbers);
     indent_refresh_tab_width(mw->view);

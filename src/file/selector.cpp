@@ -5,6 +5,7 @@
 #include "app/i18n.h"
 #include "app/toplevel.h"
 #include "file/charset.h"
+#include "file/lineend.h"
 
 namespace {
 
