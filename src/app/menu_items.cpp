@@ -30,6 +30,14 @@ GtkWidget *menu_get_item(const gchar *path) {
     return gtk_item_factory_get_item(items.factory, path);
 }
 
+gint menu_check_item_get_active(const gchar *path) {
+    return gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(menu_get_item(path))) ? 1 : 0;
+}
+
+void menu_check_item_set_active(const gchar *path, gint active) {
+    gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(menu_get_item(path)), active != 0);
+}
+
 void menu_sensitivity_from_modified_flag(gboolean is_text_modified) {
     gtk_widget_set_sensitive(items.save, is_text_modified);
 }

@@ -9,6 +9,10 @@
 void menu_items_init(GtkItemFactory *factory);
 // The item widget at a path without mnemonic underscores, such as "/Options/Word Wrap".
 GtkWidget *menu_get_item(const gchar *path);
+// A check item's state, such as "/Options/Word Wrap": 1 when it is checked, else 0.
+gint menu_check_item_get_active(const gchar *path);
+// Checks the item when active is non-zero; a change runs the item's command.
+void menu_check_item_set_active(const gchar *path, gint active);
 void menu_sensitivity_from_modified_flag(gboolean is_text_modified);
 void menu_sensitivity_from_selection_bound(gboolean is_bound_exist);
 // Paste follows whether the clipboard holds text; ignores its arguments.

@@ -19,10 +19,6 @@
 
 namespace {
 
-void set_check_item(const gchar *path, gint state) {
-    gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(menu_get_item(path)), state != 0);
-}
-
 // Piped text is taken in the locale's set; bytes that are not valid there are read as
 // ISO-8859-1, so that none of them is lost.
 gchar *convert_stdin_text(const gchar *raw) {
@@ -65,10 +61,10 @@ void startup_apply_config(const ConfigValues *values) {
     EditorWindow *mw = pub->mw;
     gtk_window_set_default_size(GTK_WINDOW(mw->window), values->width, values->height);
     set_text_font_by_name(mw->view, values->fontname.c_str());
-    set_check_item("/Options/Word Wrap", values->wordwrap);
-    set_check_item("/Options/Line Numbers", values->linenumbers);
+    menu_check_item_set_active("/Options/Word Wrap", values->wordwrap);
+    menu_check_item_set_active("/Options/Line Numbers", values->linenumbers);
     indent_refresh_tab_width(mw->view);
-    set_check_item("/Options/Auto Indent", values->autoindent);
+    menu_check_item_set_active("/Options/Auto Indent", values->autoindent);
 }
 
 void startup_attach_features() {
