@@ -1,8 +1,6 @@
 // The program-wide record: the current document and the main window's widgets.
 #pragma once
 
-#include "file/lineend.h"
-
 #include <gtk/gtk.h>
 #include <memory>
 
@@ -10,7 +8,7 @@ struct DocumentInfo {
     gchar *path;    // file-system encoding; null for an untitled document
     gchar *charset; // null: detected when reading, the locale's set when saving
     gint forced;    // 1 when the user gave the character set by hand
-    char lineend;   // LINEEND_LF, LINEEND_CR or LINEEND_CR_LF
+    char lineend;   // a line-ending code: LINEEND_LF, LINEEND_CR or LINEEND_CR_LF
 };
 
 struct EditorWindow {
