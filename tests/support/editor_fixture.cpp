@@ -132,6 +132,10 @@ void EditorTest::SetUp() {
 void EditorTest::TearDown() {
     EXPECT_EQ(pending_answers(), 0u) << "a dialog the test expected did not appear";
     answers.clear();
+    flush();
+    GtkWidget *grab = gtk_grab_get_current();
+    EXPECT_EQ(grab, nullptr) << "a " << G_OBJECT_TYPE_NAME(grab)
+                             << " left open holds the keyboard and pointer from the next test";
 }
 
 void EditorTest::send_key(guint keyval, guint modifiers) {
