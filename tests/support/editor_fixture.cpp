@@ -82,8 +82,7 @@ void deliver_key(GtkWidget *toplevel, GdkEventType type, guint keyval, guint mod
 void EditorTest::SetUpTestSuite() {
     if (pub)
         return;
-    pub = g_new0(AppState, 1);
-    pub->fi = document_info_new();
+    app_state_create();
     startup_create_window();
     set_main_window_title();
     gtk_widget_grab_focus(pub->mw->view);
