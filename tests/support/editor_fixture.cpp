@@ -4,6 +4,7 @@
 #include "app/menu.h"
 #include "app/startup.h"
 #include "app/window.h"
+#include "support/dialog_script.h"
 #include "view/undo.h"
 #include "view/view.h"
 
@@ -94,6 +95,7 @@ void EditorTest::SetUp() {
     document_info_reset(pub->fi);
     set_text("");
     undo_clear_all(buffer());
+    clear_current_keyval(); // as at start-up: no key pressed yet
     force_call_cb_modified_changed(view());
     gtk_widget_grab_focus(view());
     flush();
@@ -102,6 +104,7 @@ void EditorTest::SetUp() {
 void EditorTest::TearDown() {
     EXPECT_EQ(pending_answers(), 0u) << "a dialog the test expected did not appear";
     answers.clear();
+    stop_dialog_script(); // a guard against questions may still be waiting
     flush();
     GtkWidget *grab = gtk_grab_get_current();
     EXPECT_EQ(grab, nullptr) << "a " << G_OBJECT_TYPE_NAME(grab)

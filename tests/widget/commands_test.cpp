@@ -19,11 +19,6 @@ const bool chooser_homes_set = keep_chooser_files_private();
 
 class CommandsTest : public EditorTest {
   protected:
-    void TearDown() override {
-        stop_dialog_script();
-        EditorTest::TearDown();
-    }
-
     // Runs Quit inside a main loop, as the menu does; TRUE when the quit was cancelled.
     static gboolean quit_in_main_loop() {
         gboolean cancelled = FALSE;
