@@ -2,7 +2,7 @@
 // path of the main window, with the undo recorder attached and detached in alternating rounds,
 // then Undo back to the start and Redo to the end; prints the ratios and the history's memory.
 //   bench/run-undo-typing.sh [BUILD_DIR] [ROUNDS]
-#include "app/menu.h"
+#include "app/menu_items.h"
 #include "app/startup.h"
 #include "app/state.h"
 #include "view/undo.h"

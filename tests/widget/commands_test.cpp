@@ -3,6 +3,7 @@
 #include "app/commands.h"
 #include "app/gptr.h"
 #include "app/version.h"
+#include "file/lineend.h"
 #include "file/selector.h"
 #include "support/chooser_env.h"
 #include "support/dialog_script.h"
