@@ -31,6 +31,10 @@ struct DocumentInfoDeleter {
 // The owner of a record that is not (yet) the current one.
 using DocumentInfoPtr = std::unique_ptr<DocumentInfo, DocumentInfoDeleter>;
 
+// Creates pub for the program, the widget tests and the benchmarks: a document with the
+// start-up values, no window yet.
+void app_state_create();
+
 // A record with the start-up values: no path, no character set, not forced, LF.
 DocumentInfo *document_info_new();
 // A deep copy that owns its strings.
