@@ -108,6 +108,7 @@ void on_file_close() {
     gtk_text_buffer_set_text(buffer, "", 0);
     gtk_text_buffer_set_modified(buffer, FALSE);
     document_info_reset(pub->fi);
+    file_apply_line_break(pub->fi);
     undo_clear_all(buffer);
     force_call_cb_modified_changed(view);
 }

@@ -9,6 +9,9 @@ struct DocumentInfo {
     gchar *charset; // null: detected when reading, the locale's set when saving
     gint forced;    // 1 when the user gave the character set by hand
     char lineend;   // a line-ending code: LINEEND_LF, LINEEND_CR or LINEEND_CR_LF
+    // 1 when the buffer holds the file's own mixed line breaks, saved as they are (Return then
+    // inserts lineend's break); 0 when every line break is saved in lineend's style.
+    gint lineend_kept;
 };
 
 struct EditorWindow {
@@ -35,7 +38,7 @@ using DocumentInfoPtr = std::unique_ptr<DocumentInfo, DocumentInfoDeleter>;
 // start-up values, no window yet.
 void app_state_create();
 
-// A record with the start-up values: no path, no character set, not forced, LF.
+// A record with the start-up values: no path, no character set, not forced, LF, not kept.
 DocumentInfo *document_info_new();
 // A deep copy that owns its strings.
 DocumentInfo *document_info_copy(const DocumentInfo *fi);

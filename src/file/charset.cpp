@@ -394,3 +394,33 @@ gint charset_is_forced(const gchar *charset) {
             return 0;
     return 1;
 }
+
+const gchar *charset_of_byte_order_mark(const gchar *bytes, gsize len) {
+    g_return_val_if_fail(bytes != nullptr || len == 0, nullptr);
+    struct Mark {
+        const char *bytes;
+        gsize len;
+        const gchar *charset;
+    };
+    // The UTF-32LE mark begins with the UTF-16LE one: the longer is tried first.
+    static constexpr Mark marks[] = {
+        {"\xFF\xFE\0\0", 4, "UTF-32LE"},
+        {"\0\0\xFE\xFF", 4, "UTF-32BE"},
+        {"\xFF\xFE", 2, "UTF-16LE"},
+        {"\xFE\xFF", 2, "UTF-16BE"},
+    };
+    for (const Mark &m : marks)
+        if (len >= m.len && memcmp(bytes, m.bytes, m.len) == 0)
+            return m.charset;
+    return nullptr;
+}
+
+gboolean charset_holds_zero_bytes(const gchar *charset) {
+    g_return_val_if_fail(charset != nullptr, FALSE);
+    // A line feed is one byte 0x0A in every set that keeps ASCII; more bytes mean zeros.
+    gsize len = 0;
+    gchar *lf = g_convert("\n", 1, charset, "UTF-8", nullptr, &len, nullptr);
+    gboolean zeros = lf && memchr(lf, '\0', len) != nullptr;
+    g_free(lf);
+    return zeros;
+}

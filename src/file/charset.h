@@ -25,3 +25,12 @@ const gchar *charset_detect_with(const gchar *text, gint code, const gchar *loca
 gboolean charset_utf8_valid(const gchar *text);
 // 1 when a set given by hand is none of the locale's set, "UTF-8" and the locale's row.
 gint charset_is_forced(const gchar *charset);
+
+// The set a UTF-16 or UTF-32 byte order mark at the start of bytes names ("UTF-32LE",
+// "UTF-32BE", "UTF-16LE", "UTF-16BE"; the mark itself stays in the text as U+FEFF when read in
+// it), or null. Bytes FF FE 00 00 name UTF-32LE; the caller tries UTF-16LE when they do not
+// read as such.
+const gchar *charset_of_byte_order_mark(const gchar *bytes, gsize len);
+// Whether text in charset holds zero bytes (UTF-16, UTF-32, UCS-2 and the like), so that its
+// bytes must not be cut at the first zero byte. An unknown set holds none.
+gboolean charset_holds_zero_bytes(const gchar *charset);

@@ -48,6 +48,23 @@ bool convert_to_utf8(std::string &text, std::string &charset, bool &fell_back, G
     return convert(text, "UTF-8", FALLBACK_CHARSET, error);
 }
 
+// Bytes that begin with a UTF-16 or UTF-32 byte order mark and read as that set are converted
+// to UTF-8, the mark kept as U+FEFF, and charset names the set; other bytes stay as they are.
+bool convert_marked(std::string &bytes, std::string &charset) {
+    const gchar *marked = charset_of_byte_order_mark(bytes.data(), bytes.size());
+    if (!marked)
+        return false;
+    // FF FE 00 00 is also UTF-16LE: the mark followed by U+0000.
+    const gchar *const tries[] = {marked, strcmp(marked, "UTF-32LE") == 0 ? "UTF-16LE" : nullptr};
+    for (const gchar *set : tries) {
+        if (set && convert(bytes, "UTF-8", set, nullptr)) {
+            charset = set;
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 GQuark docio_error_quark() {
@@ -89,27 +106,40 @@ bool docio_decode(std::string bytes, const DocioFormat &wanted, const gchar *pat
                   GError **error) {
     g_return_val_if_fail(path != nullptr, false);
     bool had_bytes = !bytes.empty();
+    std::string charset = wanted.charset;
+    bool fell_back = false;
+    // Sets whose text holds zero bytes are converted before the cut and the line endings.
+    bool decoded = false;
+    if (charset.empty())
+        decoded = convert_marked(bytes, charset);
+    else if (charset_holds_zero_bytes(charset.c_str()) &&
+             !(decoded = convert(bytes, "UTF-8", charset.c_str(), nullptr))) {
+        charset = FALLBACK_CHARSET;
+        fell_back = true;
+    }
     // The text ends at the first zero byte; what follows is not shown and not saved.
     gsize zero = bytes.find('\0');
     bool cut = zero != std::string::npos;
     if (cut)
         bytes.resize(zero);
     char lineend = char(detect_line_ending(bytes.c_str()));
-    if (lineend != LINEEND_LF) {
+    // Mixed line endings stay as they are, so that saving gives the same bytes back.
+    bool kept = lineend_is_mixed(bytes.c_str(), lineend);
+    if (!kept && lineend != LINEEND_LF) {
         convert_line_ending_to_lf(&bytes[0]);
         bytes.resize(strlen(bytes.c_str()));
     }
 
-    std::string charset = wanted.charset;
-    if (charset.empty()) {
-        const gchar *detected = detect_charset(bytes.c_str());
-        charset = detected ? detected : get_default_charset();
+    if (!decoded) {
+        if (charset.empty()) {
+            const gchar *detected = detect_charset(bytes.c_str());
+            charset = detected ? detected : get_default_charset();
+        }
+        // Valid UTF-8 read as UTF-8 is taken as it is, without a conversion.
+        bool as_is = !had_bytes || (names_utf8(charset) && charset_utf8_valid(bytes.c_str()));
+        if (!as_is && !convert_to_utf8(bytes, charset, fell_back, error))
+            return false;
     }
-    bool fell_back = false;
-    // Valid UTF-8 read as UTF-8 is taken as it is, without a conversion.
-    bool as_is = !had_bytes || (names_utf8(charset) && charset_utf8_valid(bytes.c_str()));
-    if (!as_is && !convert_to_utf8(bytes, charset, fell_back, error))
-        return false;
     if (too_large(bytes.size())) {
         set_named_error(error, DOCIO_ERROR_TOO_LARGE, _("'%s' is too large to be edited"), path);
         return false;
@@ -119,6 +149,7 @@ bool docio_decode(std::string bytes, const DocioFormat &wanted, const gchar *pat
     out.format.charset = charset;
     out.format.forced = !wanted.charset.empty() && !fell_back && wanted.forced;
     out.format.lineend = lineend;
+    out.format.kept_lineends = kept;
     out.cut_at_zero = cut;
     return true;
 }
@@ -131,7 +162,12 @@ bool docio_load(const gchar *path, const DocioFormat &wanted, DocioText &out, Do
 }
 
 bool docio_encode(std::string text, const DocioFormat &format, std::string &bytes, GError **error) {
-    if (format.lineend == LINEEND_CR || format.lineend == LINEEND_CR_LF) {
+    if (!format.kept_lineends && text.find('\r') != std::string::npos) {
+        convert_line_ending_to_lf(&text[0]);
+        text.resize(strlen(text.c_str()));
+    }
+    if (!format.kept_lineends &&
+        (format.lineend == LINEEND_CR || format.lineend == LINEEND_CR_LF)) {
         gchar *converted = g_strndup(text.data(), text.size());
         convert_line_ending(&converted, format.lineend);
         GCharPtr owned(converted);

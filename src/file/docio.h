@@ -26,13 +26,16 @@ struct DocioFormat {
     std::string charset; // empty: detected when reading, the locale's set when writing
     bool forced = false; // the user gave the set by hand
     char lineend = LINEEND_LF;
+    // The text holds the file's own mixed line breaks and is written with them as they are.
+    // Otherwise every line break of the text (LF, CR, CR LF) is written in lineend's style.
+    bool kept_lineends = false;
 };
 
 // A document as read.
 struct DocioText {
-    std::string text;         // UTF-8, line endings made LF unless the first one was LF
-    DocioFormat format;       // the set it was read in, the first line ending found
-    bool cut_at_zero = false; // the bytes held a zero byte: the text ends before it
+    std::string text;   // UTF-8; the line breaks made LF when all were of the first one's style
+    DocioFormat format; // the set it was read in, the first line ending, whether mixed ones kept
+    bool cut_at_zero = false; // the text held a zero byte: it ends before it
 };
 
 // The file as the last read or write left it.
@@ -45,15 +48,19 @@ struct DocioDisk {
 // Reads all bytes of the file at path. No file there gives no bytes and disk.exists false.
 bool docio_read_file(const gchar *path, std::string &bytes, DocioDisk &disk, GError **error);
 // The text of bytes read from the file at path (named in messages only). The format's set is
-// used when given, else detected; what cannot be read in it is read as ISO-8859-1, which then
-// clears forced. The format's line ending is not looked at.
+// used when given, else the set of a UTF-16 or UTF-32 byte order mark, else detected; what
+// cannot be read in it is read as ISO-8859-1, which then clears forced. A set whose text holds
+// zero bytes is converted whole and the text cut at its first zero; any other set has its
+// bytes cut at the first zero byte. The line breaks are made LF when all are of the style of
+// the first one, else kept as they are (kept_lineends). The format's line ending and
+// kept_lineends are not looked at.
 bool docio_decode(std::string bytes, const DocioFormat &wanted, const gchar *path, DocioText &out,
                   GError **error);
 // docio_read_file, then docio_decode.
 bool docio_load(const gchar *path, const DocioFormat &wanted, DocioText &out, DocioDisk &disk,
                 GError **error);
 
-// The bytes of a UTF-8 text with LF line endings in the format's line ending and set.
+// The bytes of a UTF-8 text in the format's line ending (see kept_lineends) and set.
 bool docio_encode(std::string text, const DocioFormat &format, std::string &bytes, GError **error);
 // Replaces the file at path by bytes so that a failure leaves the old bytes (safewrite_file).
 bool docio_write_file(const gchar *path, const std::string &bytes, DocioDisk &disk, GError **error);

@@ -6,6 +6,7 @@
 #include "app/menu_items.h"
 #include "file/charset.h"
 #include "file/docio.h"
+#include "view/indent.h"
 #include "view/view.h"
 
 #include <cstdio>
@@ -41,6 +42,7 @@ DocioFormat format_of(const DocumentInfo *fi) {
         format.charset = fi->charset;
     format.forced = fi->forced != 0;
     format.lineend = fi->lineend;
+    format.kept_lineends = fi->lineend_kept != 0;
     return format;
 }
 
@@ -119,12 +121,14 @@ gint file_open_real(GtkWidget *view, DocumentInfo *fi) {
         return -1;
     }
     fi->lineend = doc.format.lineend;
+    fi->lineend_kept = doc.format.kept_lineends ? 1 : 0;
     if (!fi->charset || doc.format.charset != fi->charset) {
         g_free(fi->charset);
         fi->charset = g_strdup(doc.format.charset.c_str());
     }
     fi->forced = doc.format.forced ? 1 : 0;
     fill_buffer(view, doc.text);
+    file_apply_line_break(fi);
     std::string().swap(doc.text);
     if (doc.cut_at_zero)
         show_file_message(view, GTK_MESSAGE_WARNING,
@@ -147,5 +151,12 @@ gint file_save_real(GtkWidget *view, DocumentInfo *fi) {
         return -1;
     }
     gtk_text_buffer_set_modified(gtk_text_view_get_buffer(GTK_TEXT_VIEW(view)), FALSE);
+    // A save that converted kept line endings makes Return insert LF again.
+    file_apply_line_break(fi);
     return 0;
+}
+
+void file_apply_line_break(const DocumentInfo *fi) {
+    g_return_if_fail(fi != nullptr);
+    indent_set_line_break(lineend_break(fi->lineend_kept ? fi->lineend : LINEEND_LF));
 }

@@ -14,3 +14,6 @@ gchar *parse_file_uri(const gchar *uri);
 gint file_open_real(GtkWidget *view, DocumentInfo *fi);
 // 0 when written, -1 otherwise (the error has been shown).
 gint file_save_real(GtkWidget *view, DocumentInfo *fi);
+// Makes Return insert the line break that fi's document holds in the buffer: its own style
+// while its mixed line endings are kept, else LF.
+void file_apply_line_break(const DocumentInfo *fi);

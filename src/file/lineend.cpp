@@ -50,3 +50,29 @@ void convert_line_ending(gchar **text, gint lineend) {
         *text = out;
     }
 }
+
+gboolean lineend_is_mixed(const gchar *text, gint lineend) {
+    g_return_val_if_fail(text != nullptr, FALSE);
+    for (const gchar *p = strpbrk(text, "\r\n"); p; p = strpbrk(p + 1, "\r\n")) {
+        gint here = LINEEND_LF;
+        if (*p == '\r') {
+            here = p[1] == '\n' ? LINEEND_CR_LF : LINEEND_CR;
+            if (here == LINEEND_CR_LF)
+                p++;
+        }
+        if (here != (lineend == LINEEND_CR || lineend == LINEEND_CR_LF ? lineend : LINEEND_LF))
+            return TRUE;
+    }
+    return FALSE;
+}
+
+const gchar *lineend_break(gint lineend) {
+    switch (lineend) {
+    case LINEEND_CR:
+        return "\r";
+    case LINEEND_CR_LF:
+        return "\r\n";
+    default:
+        return "\n";
+    }
+}

@@ -14,3 +14,9 @@ gint detect_line_ending(const gchar *text);
 void convert_line_ending_to_lf(gchar *text);
 // For LINEEND_CR in place; for LINEEND_CR_LF *text is replaced by a new string.
 void convert_line_ending(gchar **text, gint lineend);
+
+// TRUE when some line break of text (LF, CR or CR LF) is not of the style lineend, so that
+// normalising and converting back would change the bytes.
+gboolean lineend_is_mixed(const gchar *text, gint lineend);
+// The bytes of one line break in the style lineend: "\n" also for an unknown code.
+const gchar *lineend_break(gint lineend);

@@ -142,6 +142,8 @@ void cb_select_lineend(GtkComboBox *menu, DocumentInfo *fi) {
     gint index = gtk_combo_box_get_active(menu);
     fi->lineend = index > 0 && index < gint(G_N_ELEMENTS(lineend_items)) ? lineend_items[index].code
                                                                          : LINEEND_LF;
+    // A chosen line ending converts every line break, also those kept as they were.
+    fi->lineend_kept = 0;
 }
 
 GtkComboBox *create_coding_menu(const DocumentInfo *fi) {
@@ -198,6 +200,12 @@ GtkWidget *create_lineend_menu(DocumentInfo *fi) {
     for (const LineEndItem &item : lineend_items)
         gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(menu), item.label);
     g_signal_connect(menu, "changed", G_CALLBACK(cb_select_lineend), fi);
+    // Mixed line endings have no one style to show: none is selected until one is chosen.
+    if (fi->lineend_kept) {
+        gtk_widget_set_tooltip_text(
+            menu, _("The line endings are kept as they are; choose one to convert them all"));
+        return menu;
+    }
     gint active = 0;
     for (gint i = 0; i < gint(G_N_ELEMENTS(lineend_items)); i++)
         if (lineend_items[i].code == fi->lineend)

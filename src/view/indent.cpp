@@ -15,6 +15,7 @@ struct IndentState {
     gint state = 0;
     gint current_tab_width = 8;
     gint default_tab_width = 8;
+    std::string line_break = "\n"; // what Return inserts
 };
 IndentState indent;
 
@@ -122,21 +123,47 @@ gchar *compute_indentation(GtkTextBuffer *buffer, GtkTextIter *limit, gint line)
     return gtk_text_buffer_get_text(buffer, &start, &end, TRUE);
 }
 
-void indent_real(GtkWidget *view) {
-    g_return_if_fail(GTK_IS_TEXT_VIEW(view));
+namespace {
+
+// Replaces the selection by a line break, followed by the indentation of the cursor's line
+// when asked, as one user action.
+void insert_line_break(GtkWidget *view, bool indented) {
     GtkTextBuffer *buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
     {
         UserAction action(buffer);
         gtk_text_buffer_delete_selection(buffer, TRUE,
                                          gtk_text_view_get_editable(GTK_TEXT_VIEW(view)));
         GtkTextIter iter = cursor_iter(buffer);
-        GCharPtr indentation(compute_indentation(buffer, &iter, gtk_text_iter_get_line(&iter)));
-        std::string text = "\n";
-        if (indentation)
-            text += indentation.get();
+        std::string text = indent.line_break;
+        if (indented) {
+            GCharPtr indentation(compute_indentation(buffer, &iter, gtk_text_iter_get_line(&iter)));
+            if (indentation)
+                text += indentation.get();
+        }
         gtk_text_buffer_insert(buffer, &iter, text.c_str(), gint(text.size()));
     }
     gtk_text_view_scroll_mark_onscreen(GTK_TEXT_VIEW(view), gtk_text_buffer_get_insert(buffer));
+}
+
+} // namespace
+
+void indent_real(GtkWidget *view) {
+    g_return_if_fail(GTK_IS_TEXT_VIEW(view));
+    insert_line_break(view, true);
+}
+
+void indent_set_line_break(const gchar *line_break) {
+    g_return_if_fail(line_break != nullptr && line_break[0] != '\0');
+    indent.line_break = line_break;
+}
+
+const gchar *indent_get_line_break() {
+    return indent.line_break.c_str();
+}
+
+void indent_insert_line_break(GtkWidget *view) {
+    g_return_if_fail(GTK_IS_TEXT_VIEW(view));
+    insert_line_break(view, false);
 }
 
 gint get_current_tab_width() {

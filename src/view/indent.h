@@ -7,6 +7,12 @@ void indent_set_state(gint state);
 gint indent_get_state();
 // Return with automatic indentation on.
 void indent_real(GtkWidget *view);
+// What Return inserts, with or without automatic indentation: "\n" (the start-up value), or
+// "\r\n" or "\r" while a document with its own mixed line breaks is shown.
+void indent_set_line_break(const gchar *line_break);
+const gchar *indent_get_line_break();
+// Return without automatic indentation when the line break is not the view's own "\n".
+void indent_insert_line_break(GtkWidget *view);
 gint get_current_tab_width();
 void indent_set_default_tab_width(gint width);
 void indent_refresh_tab_width(GtkWidget *view);

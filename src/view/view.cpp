@@ -75,7 +75,7 @@ gboolean selection_holds_line_break(GtkTextBuffer *buffer) {
     if (!gtk_text_buffer_get_selection_bounds(buffer, &start, &end))
         return FALSE;
     GCharPtr text(gtk_text_buffer_get_text(buffer, &start, &end, FALSE));
-    return strchr(text.get(), '\n') != nullptr;
+    return strpbrk(text.get(), "\r\n") != nullptr; // a document's own line breaks may be CR
 }
 
 gboolean key_block_indent(GtkTextBuffer *buffer) {
@@ -105,11 +105,23 @@ gboolean key_left_tab(GtkTextBuffer *buffer, guint state) {
     return key_block_indent(buffer);
 }
 
-gboolean key_return(GtkWidget *view) {
-    if (!indent_get_state())
+// The view itself inserts "\n"; a document with its own line breaks gets its style.
+gboolean key_enter(GtkWidget *view) {
+    if (strcmp(indent_get_line_break(), "\n") == 0)
         return FALSE;
-    indent_real(view);
+    if (indent_get_state())
+        indent_real(view);
+    else
+        indent_insert_line_break(view);
     return TRUE;
+}
+
+gboolean key_return(GtkWidget *view) {
+    if (indent_get_state()) {
+        indent_real(view);
+        return TRUE;
+    }
+    return key_enter(view);
 }
 
 gboolean key_press_real(GtkWidget *widget, GdkEventKey *event) {
@@ -140,6 +152,10 @@ gboolean key_press_real(GtkWidget *widget, GdkEventKey *event) {
         break;
     case GDK_Return:
         if (key_return(widget))
+            return TRUE;
+        break;
+    case GDK_KP_Enter:
+        if (key_enter(widget))
             return TRUE;
         break;
     default:

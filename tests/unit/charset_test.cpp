@@ -315,4 +315,35 @@ TEST(Utf8Valid, AgreesWithGLib) {
             << g_strescape(c, nullptr);
 }
 
+TEST(ByteOrderMark, NamesItsSet) {
+    struct Case {
+        std::string bytes;
+        const char *charset; // null: none
+    } cases[] = {
+        {std::string("\xFF\xFE\0\0", 4), "UTF-32LE"},
+        {std::string("\0\0\xFE\xFF", 4), "UTF-32BE"},
+        {std::string("\xFF\xFE"
+                     "a\0",
+                     4),
+         "UTF-16LE"},
+        {"\xFE\xFF", "UTF-16BE"},
+        {"\xFF", nullptr},
+        {std::string("\0\0\xFE", 3), nullptr},
+        {"\xEF\xBB\xBF", nullptr}, // UTF-8's mark stays a character of the text
+        {"", nullptr},
+    };
+    for (const Case &c : cases) {
+        const gchar *got = charset_of_byte_order_mark(c.bytes.data(), c.bytes.size());
+        EXPECT_STREQ(got, c.charset) << c.bytes.size() << " bytes";
+    }
+}
+
+TEST(CharsetHoldsZeroBytes, WideSetsOnly) {
+    for (const char *wide : {"UTF-16", "utf-16le", "UTF-16BE", "UTF-32", "UCS-2", "UCS-4LE"})
+        EXPECT_TRUE(charset_holds_zero_bytes(wide)) << wide;
+    for (const char *narrow : {"UTF-8", "ISO-8859-1", "CP1251", "SHIFT_JIS", "GB18030",
+                               "ISO-2022-JP", "UTF-7", "NO-SUCH-SET"})
+        EXPECT_FALSE(charset_holds_zero_bytes(narrow)) << narrow;
+}
+
 } // namespace

@@ -96,7 +96,9 @@ TEST(DocioEncode, LineEndingsThenTheSet) {
         {"a\nb\n", "UTF-8", LINEEND_CR, "a\rb\r"},
         {"a\nb\n", "UTF-8", LINEEND_LF, "a\nb\n"},
         {"a\nb\n", "UTF-8", 0, "a\nb\n"}, // an unknown code writes LF
-        {"a\r\nb", "UTF-8", LINEEND_CR_LF, "a\r\r\nb"},
+        // Every line break of the text takes the style, also one already CR LF or CR.
+        {"a\r\nb\rc", "UTF-8", LINEEND_CR_LF, "a\r\nb\r\nc"},
+        {"a\r\nb\rc\n", "UTF-8", LINEEND_LF, "a\nb\nc\n"},
         {"", "UTF-8", LINEEND_CR_LF, ""},
         {"café\n", "ISO-8859-1", LINEEND_CR_LF, "caf\xE9\r\n"},
         {"сто\n", "KOI8-R", LINEEND_CR, "\xD3\xD4\xCF\r"},
@@ -110,6 +112,111 @@ TEST(DocioEncode, LineEndingsThenTheSet) {
         ASSERT_TRUE(docio_encode(c.text, format(c.charset, false, c.lineend), bytes, error.out()));
         EXPECT_EQ(bytes, c.bytes);
     }
+}
+
+// Bytes read and written back without an edit come back as they were: mixed line endings
+// stay, a byte order mark selects its set and stays, and one style is made LF and back.
+TEST(DocioRoundTrip, UntouchedBytesComeBack) {
+    ASSERT_TRUE(locale_fixed);
+    struct Case {
+        const char *name;
+        std::string bytes;
+        const char *chosen; // "" for detection
+        const char *charset;
+        char lineend;
+        bool kept;
+        const char *text; // null: not checked
+    } cases[] = {
+        {"CR CR LF", "a\r\r\nb\r\r\n", "", "UTF-8", LINEEND_CR, true, "a\r\r\nb\r\r\n"},
+        {"CR LF rows, LF in cells", "id,note\r\n1,\"two\nlines\"\r\n2,\"x\ry\"\r\n", "", "UTF-8",
+         LINEEND_CR_LF, true, nullptr},
+        {"CR first, then LF", "a\rb\nc", "", "UTF-8", LINEEND_CR, true, "a\rb\nc"},
+        {"LF first, then CR LF", "a\nb\r\nc\r", "", "UTF-8", LINEEND_LF, true, "a\nb\r\nc\r"},
+        {"CR LF only", "a\r\nb\r\n", "", "UTF-8", LINEEND_CR_LF, false, "a\nb\n"},
+        {"CR only", "a\rb\r\r", "", "UTF-8", LINEEND_CR, false, "a\nb\n\n"},
+        {"LF only", "a\nb\n", "", "UTF-8", LINEEND_LF, false, "a\nb\n"},
+        {"empty", "", "", "UTF-8", LINEEND_LF, false, ""},
+        {"UTF-8 with its mark", "\xEF\xBB\xBFgr\xC3\xBC\xC3\x9F\r\n", "", "UTF-8", LINEEND_CR_LF,
+         false, "\xEF\xBB\xBFgrüß\n"},
+        {"Latin-1", "caf\xE9\r\nna\xEFve\r\n", "", "ISO-8859-15", LINEEND_CR_LF, false,
+         "café\nnaïve\n"},
+        {"Latin-1 C1 bytes", "\x93quoted\x94\n\x81", "", "ISO-8859-1", LINEEND_LF, false, nullptr},
+        {"CP1251 chosen", "\xcf\xf0\xe8\xe2\xe5\xf2\r\n\xec\xe8\xf0\n", "CP1251", "CP1251",
+         LINEEND_CR_LF, true, "Привет\r\nмир\n"},
+        {"CP1251 detected", "\xcf\xf0\xe8\xe2\xe5\xf2\r\n", "", "ISO-8859-15", LINEEND_CR_LF, false,
+         nullptr},
+        {"UTF-16LE with its mark", std::string("\xFF\xFEz\0\xFC\0\r\0\n\0\x3D\xD8\x00\xDE", 14), "",
+         "UTF-16LE", LINEEND_CR_LF, false, "\xEF\xBB\xBFzü\n😀"},
+        {"UTF-16BE with its mark", std::string("\xFE\xFF\0a\0\r\0b\0\n\0\r", 12), "", "UTF-16BE",
+         LINEEND_CR, true,
+         "\xEF\xBB\xBF"
+         "a\rb\n\r"},
+        {"UTF-32LE with its mark", std::string("\xFF\xFE\0\0\xE9\0\0\0\n\0\0\0", 12), "",
+         "UTF-32LE", LINEEND_LF, false, "\xEF\xBB\xBFé\n"},
+        {"UTF-32BE with its mark", std::string("\0\0\xFE\xFF\0\0\0x\0\0\0\r", 12), "", "UTF-32BE",
+         LINEEND_CR, false, "\xEF\xBB\xBFx\n"},
+        // The UTF-32LE mark followed by what is no UTF-32: the mark of UTF-16LE and U+0000.
+        {"UTF-16LE mark and U+0000", std::string("\xFF\xFE\0\0a\0", 6), "", "UTF-16LE", LINEEND_LF,
+         false, "\xEF\xBB\xBF"},
+        // A mark on bytes that do not read in its set is no mark.
+        {"FF FE on odd bytes",
+         "\xFF\xFE"
+         "abc",
+         "", "ISO-8859-15", LINEEND_LF, false, "ÿþabc"},
+        {"UTF-16LE chosen", std::string("a\0\n\0b\0", 6), "UTF-16LE", "UTF-16LE", LINEEND_LF, false,
+         "a\nb"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DocioText doc;
+        GErrorOut error;
+        ASSERT_TRUE(docio_decode(c.bytes, format(c.chosen), "/x/name.txt", doc, error.out()));
+        EXPECT_EQ(doc.format.charset, c.charset);
+        EXPECT_EQ(doc.format.lineend, c.lineend);
+        EXPECT_EQ(doc.format.kept_lineends, c.kept);
+        if (c.text) {
+            EXPECT_EQ(doc.text, c.text);
+        }
+        bool cut = std::string(c.name) == "UTF-16LE mark and U+0000";
+        EXPECT_EQ(doc.cut_at_zero, cut);
+        std::string bytes;
+        ASSERT_TRUE(docio_encode(doc.text, doc.format, bytes, error.out()));
+        if (!cut) {
+            EXPECT_EQ(escaped(bytes), escaped(c.bytes));
+        }
+    }
+}
+
+// A set whose text holds zero bytes is read whole, not up to the first zero byte.
+TEST(DocioDecode, ChosenWideSetsAreNotCutAtZeroBytes) {
+    struct Case {
+        const char *charset;
+        std::string bytes;
+        const char *text;
+    } cases[] = {
+        {"UTF-16", std::string("\xFF\xFEo\0n\0\r\0\n\0e\0", 12), "on\ne"},
+        {"UCS-2LE", std::string("h\0i\0", 4), "hi"},
+        {"UTF-32BE", std::string("\0\0\0a\0\0\0\n\0\0\0b", 12), "a\nb"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.charset);
+        DocioText doc;
+        GErrorOut error;
+        ASSERT_TRUE(
+            docio_decode(c.bytes, format(c.charset, true), "/x/name.txt", doc, error.out()));
+        EXPECT_EQ(doc.text, c.text);
+        EXPECT_FALSE(doc.cut_at_zero);
+        EXPECT_TRUE(doc.format.forced);
+    }
+    // Bytes the wide set cannot read are read as ISO-8859-1, cut at their first zero byte.
+    DocioText doc;
+    GErrorOut error;
+    ASSERT_TRUE(docio_decode(std::string("ab\0", 3), format("UTF-16LE", true), "/x/name.txt", doc,
+                             error.out()));
+    EXPECT_EQ(doc.text, "ab");
+    EXPECT_EQ(doc.format.charset, "ISO-8859-1");
+    EXPECT_FALSE(doc.format.forced);
+    EXPECT_TRUE(doc.cut_at_zero);
 }
 
 TEST(DocioEncode, TextTheSetCannotHoldFails) {

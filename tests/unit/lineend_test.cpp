@@ -71,4 +71,32 @@ TEST(ConvertLineEnding, EmptyTextToCrLfIsANewString) {
     g_free(text);
 }
 
+// A text is mixed when normalising it and converting back would not give its bytes again.
+TEST(LineEndIsMixed, AnyBreakOfAnotherStyle) {
+    struct Case {
+        const char *text;
+        gint code;
+        gboolean mixed;
+    } cases[] = {
+        {"a\r\nb\r\n", LINEEND_CR_LF, FALSE},
+        {"a\r\nb\nc", LINEEND_CR_LF, TRUE},
+        {"a\r\nb\rc", LINEEND_CR_LF, TRUE},
+        {"a\r\r\nb", LINEEND_CR, TRUE},
+        {"a\rb\r\r", LINEEND_CR, FALSE},
+        {"a\rb\n", LINEEND_CR, TRUE},
+        {"a\nb\n", LINEEND_LF, FALSE},
+        {"a\nb\r", LINEEND_LF, TRUE},
+        {"\r", LINEEND_CR, FALSE},
+        {"", LINEEND_CR_LF, FALSE},
+        {"no breaks", LINEEND_CR, FALSE},
+        {"a\nb", 0, FALSE}, // an unknown code is LF
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(lineend_is_mixed(c.text, c.code), c.mixed) << escaped(c.text) << " " << c.code;
+    EXPECT_STREQ(lineend_break(LINEEND_CR_LF), "\r\n");
+    EXPECT_STREQ(lineend_break(LINEEND_CR), "\r");
+    EXPECT_STREQ(lineend_break(LINEEND_LF), "\n");
+    EXPECT_STREQ(lineend_break(0), "\n");
+}
+
 } // namespace
