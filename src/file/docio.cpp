@@ -91,7 +91,10 @@ bool docio_read_file(const gchar *path, std::string &bytes, DocioDisk &disk, GEr
     gsize len = 0;
     GErrorOut read_error;
     if (!g_file_get_contents(path, &contents, &len, read_error.out())) {
-        if (!g_file_test(path, G_FILE_TEST_EXISTS))
+        // Only a file that is not there starts a new document. A path through a folder
+        // without search permission, or one too long, says nothing of whether a file is
+        // there, and a path through a file can never hold one: those are errors.
+        if (g_error_matches(read_error.get(), G_FILE_ERROR, G_FILE_ERROR_NOENT))
             return true;
         g_propagate_error(error, g_error_copy(read_error.get()));
         return false;

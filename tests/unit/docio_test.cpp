@@ -5,6 +5,7 @@
 
 #include "app/gptr.h"
 #include "support/files.h"
+#include "support/fs_user.h"
 
 #include <cerrno>
 #include <clocale>
@@ -320,6 +321,48 @@ TEST_F(DocioFileTest, RefusedPaths) {
         EXPECT_TRUE(g_error_matches(error.get(), c.domain, c.code)) << error->message;
         EXPECT_NE(std::string(error->message).find(c.message_part), std::string::npos)
             << error->message;
+    }
+}
+
+// Only a file that is not there starts a new document; a path that cannot be looked into
+// fails with the system's reason.
+TEST_F(DocioFileTest, OnlyAMissingFileIsNew) {
+    ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(path("locked").c_str(), 0755), 0);
+    put("locked/doc.txt", "text");
+    ASSERT_EQ(chmod(path("locked").c_str(), 0644), 0); // no search permission
+    put("plain.txt", "text");
+    struct Case {
+        std::string path;
+        gint code; // -1: opens as a new document
+    } cases[] = {
+        {path("missing.txt"), -1},
+        {path("no/such/folder/doc.txt"), -1},
+        {path("locked/doc.txt"), G_FILE_ERROR_ACCES},
+        {path("locked/missing.txt"), G_FILE_ERROR_ACCES},
+        {path(std::string(300, 'n')), G_FILE_ERROR_NAMETOOLONG},
+        {path(std::string(5000, 'd').replace(100, 1, "/").replace(200, 1, "/")),
+         G_FILE_ERROR_NAMETOOLONG},
+        {path("plain.txt/doc.txt"), G_FILE_ERROR_NOTDIR},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path.substr(0, 120));
+        DocioText doc;
+        DocioDisk disk;
+        GErrorOut error;
+        FilePermissionsAsUser user;
+        user.begin();
+        bool loaded = docio_load(c.path.c_str(), format(""), doc, disk, error.out());
+        user.end();
+        EXPECT_FALSE(disk.exists);
+        if (c.code < 0) {
+            EXPECT_TRUE(loaded);
+            EXPECT_EQ(doc.text, "");
+            continue;
+        }
+        EXPECT_FALSE(loaded);
+        ASSERT_TRUE(error);
+        EXPECT_TRUE(g_error_matches(error.get(), G_FILE_ERROR, c.code)) << error->message;
     }
 }
 
