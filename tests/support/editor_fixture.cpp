@@ -4,6 +4,7 @@
 #include "app/menu_items.h"
 #include "app/startup.h"
 #include "app/window.h"
+#include "file/file.h"
 #include "support/dialog_script.h"
 #include "view/keyval.h"
 #include "view/undo.h"
@@ -94,6 +95,7 @@ void EditorTest::SetUpTestSuite() {
 
 void EditorTest::SetUp() {
     document_info_reset(pub->fi);
+    file_apply_line_break(pub->fi); // Return inserts LF, as at start-up
     set_text("");
     undo_clear_all(buffer());
     clear_current_keyval(); // as at start-up: no key pressed yet

@@ -332,6 +332,9 @@ TEST_F(DocioFileTest, OnlyAMissingFileIsNew) {
     put("locked/doc.txt", "text");
     ASSERT_EQ(chmod(path("locked").c_str(), 0644), 0); // no search permission
     put("plain.txt", "text");
+    std::string long_path; // longer than a path may be, in components of a fitting length
+    while (long_path.size() < 5000)
+        long_path += std::string(200, 'd') + "/";
     struct Case {
         std::string path;
         gint code; // -1: opens as a new document
@@ -341,8 +344,7 @@ TEST_F(DocioFileTest, OnlyAMissingFileIsNew) {
         {path("locked/doc.txt"), G_FILE_ERROR_ACCES},
         {path("locked/missing.txt"), G_FILE_ERROR_ACCES},
         {path(std::string(300, 'n')), G_FILE_ERROR_NAMETOOLONG},
-        {path(std::string(5000, 'd').replace(100, 1, "/").replace(200, 1, "/")),
-         G_FILE_ERROR_NAMETOOLONG},
+        {path(long_path), G_FILE_ERROR_NAMETOOLONG},
         {path("plain.txt/doc.txt"), G_FILE_ERROR_NOTDIR},
     };
     for (const Case &c : cases) {

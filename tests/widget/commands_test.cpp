@@ -250,6 +250,52 @@ TEST_F(CommandsTest, SaveAsInAnotherCodingBecomesCurrent) {
     EXPECT_EQ(title(), "latin1.txt");
 }
 
+// The line-ending menu of a file with mixed line endings shows none of them: leaving it keeps
+// every line break as it was, choosing one converts them all, for this save and the next.
+TEST_F(CommandsTest, SaveAsLineEndingConvertsKeptLineBreaks) {
+    const std::string mixed = temp_dir() + "/mixed.txt";
+    g_file_set_contents(mixed.c_str(), "a\r\nb\nc\rd\r\n", -1, nullptr);
+    answer_chooser(mixed);
+    on_file_open();
+    ASSERT_EQ(pub->fi->lineend_kept, 1);
+
+    auto lineend_menu = [](GtkFileChooser *chooser) -> GtkComboBox * {
+        for (GtkComboBox *combo : find_combo_boxes(gtk_file_chooser_get_extra_widget(chooser)))
+            if (combo_item_text(combo, 0) == "LF")
+                return combo;
+        return nullptr;
+    };
+    const std::string same = temp_dir() + "/same.txt";
+    gint shown = -2;
+    answer_chooser(same, [&](GtkFileChooser *chooser) {
+        GtkComboBox *menu = lineend_menu(chooser);
+        shown = menu ? gtk_combo_box_get_active(menu) : -3;
+        return std::vector<ScriptStep>();
+    });
+    EXPECT_EQ(on_file_save_as(), 0);
+    EXPECT_EQ(shown, -1);
+    EXPECT_EQ(file_bytes(same), "a\r\nb\nc\rd\r\n");
+    EXPECT_EQ(pub->fi->lineend_kept, 1);
+
+    const std::string converted = temp_dir() + "/converted.txt";
+    answer_chooser(converted, [&](GtkFileChooser *chooser) {
+        GtkComboBox *menu = lineend_menu(chooser);
+        return std::vector<ScriptStep>{{nullptr, [menu] { gtk_combo_box_set_active(menu, 1); }}};
+    });
+    EXPECT_EQ(on_file_save_as(), 0);
+    EXPECT_EQ(file_bytes(converted), "a\r\nb\r\nc\r\nd\r\n");
+    EXPECT_EQ(pub->fi->lineend_kept, 0);
+    EXPECT_EQ(pub->fi->lineend, LINEEND_CR_LF);
+
+    // What is typed afterwards is saved in the chosen style as well.
+    GtkTextIter end;
+    gtk_text_buffer_get_end_iter(pub->mw->buffer, &end);
+    gtk_text_buffer_place_cursor(pub->mw->buffer, &end);
+    type_text("\ne");
+    send_key(GDK_s, GDK_CONTROL_MASK);
+    EXPECT_EQ(file_bytes(converted), "a\r\nb\r\nc\r\nd\r\n\r\ne");
+}
+
 TEST_F(CommandsTest, OpenLoadsTheChosenFile) {
     const std::string path = temp_dir() + "/opened-by-menu.txt";
     g_file_set_contents(path.c_str(), "one\r\ntwo\r\n", -1, nullptr);

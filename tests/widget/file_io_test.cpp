@@ -1,14 +1,19 @@
 // Reading documents into the main view and writing them back: character sets, line endings,
 // the errors and warnings shown over the window, and saves that fail part-way.
+#include "app/commands.h"
 #include "app/gptr.h"
 #include "app/window.h"
 #include "file/file.h"
 #include "file/lineend.h"
+#include "support/dialog_script.h"
+#include "support/edit_helpers.h"
 #include "support/editor_fixture.h"
 #include "support/files.h"
+#include "support/fs_user.h"
 
 #include <csignal>
 #include <fcntl.h>
+#include <gdk/gdkkeysyms.h>
 #include <memory>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -45,6 +50,14 @@ std::string with_endings(std::string text, char code) {
             out += c;
     }
     return out;
+}
+
+// A relative path of about len bytes, in components of a length the system accepts.
+std::string long_path(size_t len) {
+    std::string p;
+    while (p.size() < len)
+        p += std::string(200, 'd') + "/";
+    return p + "doc.txt";
 }
 
 void write_bytes(const std::string &path, const std::string &bytes) {
@@ -124,6 +137,95 @@ TEST_F(FileIoTest, FirstLfKeepsLaterCarriageReturns) {
     ASSERT_EQ(file_open_real(view(), fi.get()), 0);
     EXPECT_EQ(text(), "a\nb\r\nc");
     EXPECT_EQ(fi->lineend, LINEEND_LF);
+    EXPECT_EQ(fi->lineend_kept, 1);
+}
+
+// Opened and saved without an edit, a file gets its own bytes back.
+TEST_F(FileIoTest, UntouchedBytesComeBack) {
+    struct Case {
+        const char *name;
+        std::string bytes;
+        gint kept;
+        const char *charset;
+    } cases[] = {
+        {"CR LF rows with LF in cells", "id,note\r\n1,\"two\nlines\"\r\n", 1, "UTF-8"},
+        {"CR CR LF", "a\r\r\nb\r\r\n", 1, "UTF-8"},
+        {"CR only", "one\rtwo\r", 0, "UTF-8"},
+        {"UTF-16LE with its mark", std::string("\xFF\xFEz\0\xFC\0\r\0\n\0", 10), 0, "UTF-16LE"},
+        {"UTF-16BE with its mark", std::string("\xFE\xFF\0a\0\r\0b\0\n", 10), 1, "UTF-16BE"},
+        {"UTF-32BE with its mark", std::string("\0\0\xFE\xFF\0\0\0\xE9\0\0\0\n", 12), 0,
+         "UTF-32BE"},
+        {"Latin-1",
+         "Gr\xF6\xDF"
+         "e\r\n",
+         0, "ISO-8859-15"},
+        {"CP1251", "\xcf\xf0\xe8\xe2\xe5\xf2\n", 0, "ISO-8859-15"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        write_bytes(path("same.txt"), c.bytes);
+        DocPtr fi = doc_for(path("same.txt"));
+        ASSERT_EQ(file_open_real(view(), fi.get()), 0);
+        EXPECT_EQ(fi->lineend_kept, c.kept);
+        EXPECT_STREQ(fi->charset, c.charset);
+        write_bytes(path("same.txt"), "");
+        ASSERT_EQ(file_save_real(view(), fi.get()), 0);
+        EXPECT_EQ(file_bytes(path("same.txt")), c.bytes);
+    }
+}
+
+// A set given by hand whose text holds zero bytes is read whole.
+TEST_F(FileIoTest, ChosenUtf16IsReadWhole) {
+    write_bytes(path("wide.txt"), std::string("\xFF\xFEo\0n\0\n\0t\0w\0o\0", 14));
+    DocPtr fi = doc_for(path("wide.txt"), "UTF-16", 1);
+    int unexpected = 0;
+    run_dialog_script({refuse_any_dialog(&unexpected)});
+    ASSERT_EQ(file_open_real(view(), fi.get()), 0);
+    stop_dialog_script();
+    EXPECT_EQ(unexpected, 0); // no word of a zero byte
+    EXPECT_EQ(text(), "on\ntwo");
+    EXPECT_STREQ(fi->charset, "UTF-16");
+    EXPECT_EQ(fi->forced, 1);
+}
+
+// Return, also with Auto Indent and on the keypad, inserts the line break the document keeps;
+// a document of one style, and one closed with Ctrl+W, gets LF in the buffer.
+TEST_F(FileIoTest, ReturnInsertsTheKeptLineBreak) {
+    write_bytes(path("mixed.txt"), "  a\r\nb\nc");
+    DocPtr fi = doc_for(path("mixed.txt"));
+    ASSERT_EQ(file_open_real(view(), fi.get()), 0);
+    ASSERT_EQ(fi->lineend_kept, 1);
+    document_info_make_current(std::move(fi));
+    place_cursor(3);
+    type_text("\n");
+    EXPECT_EQ(text(), "  a\r\n\r\nb\nc");
+    set_auto_indent(true);
+    place_cursor(3);
+    type_text("\n");
+    send_key(GDK_KP_Enter);
+    set_auto_indent(false);
+    EXPECT_EQ(text(), "  a\r\n  \r\n  \r\n\r\nb\nc");
+    ASSERT_EQ(file_save_real(view(), pub->fi), 0);
+    EXPECT_EQ(file_bytes(path("mixed.txt")), text());
+
+    write_bytes(path("one.txt"), "a\r\nb");
+    fi = doc_for(path("one.txt"));
+    ASSERT_EQ(file_open_real(view(), fi.get()), 0);
+    document_info_make_current(std::move(fi));
+    place_cursor(1);
+    type_text("\n");
+    EXPECT_EQ(text(), "a\n\nb");
+    ASSERT_EQ(file_save_real(view(), pub->fi), 0);
+    EXPECT_EQ(file_bytes(path("one.txt")), "a\r\n\r\nb");
+
+    write_bytes(path("mixed.txt"), "a\rb\n");
+    fi = doc_for(path("mixed.txt"));
+    ASSERT_EQ(file_open_real(view(), fi.get()), 0);
+    document_info_make_current(std::move(fi));
+    on_file_close();
+    EXPECT_EQ(pub->fi->lineend_kept, 0);
+    type_text("\n");
+    EXPECT_EQ(text(), "\n");
 }
 
 // Bytes the chosen set cannot read are read as ISO-8859-1, silently, and no longer forced.
@@ -189,7 +291,11 @@ TEST_F(FileIoTest, UnreadablePathsFailWithMessage) {
         {path("fifo"), "not a regular file"},
         {"/dev/zero", "not a regular file"},
         {path("huge.txt"), "too large"},
+        {path(std::string(300, 'n')), "too long"},
+        {path(long_path(5000)), "too long"},
+        {path("plain.txt/doc.txt"), "Not a directory"},
     };
+    write_bytes(path("plain.txt"), "text");
     for (const Case &c : cases) {
         set_text("kept");
         DocPtr fi = doc_for(c.path, "KOI8-R", 1);
@@ -203,6 +309,28 @@ TEST_F(FileIoTest, UnreadablePathsFailWithMessage) {
         EXPECT_EQ(fi->lineend, LINEEND_CR);
     }
     unlink(path("huge.txt").c_str());
+}
+
+// A file behind a folder the user may not search is reported, not opened as a new one.
+TEST_F(FileIoTest, FileInAFolderWithoutSearchPermissionIsReported) {
+    ASSERT_EQ(chmod(temp_dir().c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(path("locked").c_str(), 0755), 0);
+    write_bytes(path("locked/doc.txt"), "text");
+    ASSERT_EQ(chmod(path("locked").c_str(), 0600), 0);
+    set_text("kept");
+    DocPtr fi = doc_for(path("locked/doc.txt"));
+    auto seen = answer_next_dialog(GTK_RESPONSE_CANCEL);
+    gint result;
+    {
+        FilePermissionsAsUser user;
+        user.begin();
+        result = file_open_real(view(), fi.get());
+    }
+    chmod(path("locked").c_str(), 0755);
+    EXPECT_EQ(result, -1);
+    ASSERT_TRUE(seen->seen);
+    EXPECT_NE(seen->text.find("Permission denied"), std::string::npos) << seen->text;
+    EXPECT_EQ(text(), "kept");
 }
 
 TEST_F(FileIoTest, SaveWithoutSetTakesLocaleSet) {
