@@ -25,6 +25,10 @@ struct AppState {
 
 extern AppState *pub;
 
+// Creates pub for the program, the widget tests and the benchmarks: a document with the
+// start-up values, no window yet.
+void app_state_create();
+
 struct DocumentInfoDeleter {
     void operator()(DocumentInfo *fi) const;
 };
