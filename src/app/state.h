@@ -28,15 +28,15 @@ struct AppState {
 
 extern AppState *pub;
 
+// Creates pub for the program, the widget tests and the benchmarks: a document with the
+// start-up values, no window yet.
+void app_state_create();
+
 struct DocumentInfoDeleter {
     void operator()(DocumentInfo *fi) const;
 };
 // The owner of a record that is not (yet) the current one.
 using DocumentInfoPtr = std::unique_ptr<DocumentInfo, DocumentInfoDeleter>;
-
-// Creates pub for the program, the widget tests and the benchmarks: a document with the
-// start-up values, no window yet.
-void app_state_create();
 
 // A record with the start-up values: no path, no character set, not forced, LF, not kept.
 DocumentInfo *document_info_new();

@@ -29,23 +29,45 @@ bool names_utf8(const std::string &charset) {
            g_ascii_strcasecmp(charset.c_str(), "UTF8") == 0;
 }
 
-bool convert(std::string &text, const gchar *to, const gchar *from, GError **error) {
-    gsize len = 0;
-    GCharPtr out(g_convert(text.data(), gssize(text.size()), to, from, nullptr, &len, error));
-    if (!out)
-        return false;
-    std::string().swap(text); // the input goes before the copy is made
+GCharPtr convert(const std::string &text, const gchar *to, const gchar *from, gsize &len,
+                 GError **error) {
+    return GCharPtr(g_convert(text.data(), gssize(text.size()), to, from, nullptr, &len, error));
+}
+
+// Replaces text by len bytes of out; the old text goes before the copy is made.
+void take(std::string &text, const GCharPtr &out, gsize len) {
+    std::string().swap(text);
     text.assign(out.get(), len);
-    return true;
 }
 
 // Converts text to UTF-8 from charset, else from the fallback; false when neither reads it.
 bool convert_to_utf8(std::string &text, std::string &charset, bool &fell_back, GError **error) {
-    if (convert(text, "UTF-8", charset.c_str(), nullptr))
-        return true;
-    charset = FALLBACK_CHARSET;
-    fell_back = true;
-    return convert(text, "UTF-8", FALLBACK_CHARSET, error);
+    gsize len = 0;
+    GCharPtr out = convert(text, "UTF-8", charset.c_str(), len, nullptr);
+    // The converter passes the obsolete five- and six-byte forms from "UTF-8" to "UTF-8"
+    // through, and the text buffer refuses them, so what it yields is checked too.
+    if (!out || !g_utf8_validate(out.get(), gssize(len), nullptr)) {
+        out.reset();
+        charset = FALLBACK_CHARSET;
+        fell_back = true;
+        out = convert(text, "UTF-8", FALLBACK_CHARSET, len, error);
+        if (!out)
+            return false;
+    }
+    take(text, out, len);
+    return true;
+}
+
+// Converts text, which may hold zero bytes, to UTF-8 from a set whose text holds them; false,
+// text untouched, when the set does not read it. The text is cut at its first zero later, so
+// only what comes before it must be valid.
+bool wide_to_utf8(std::string &text, const gchar *from) {
+    gsize len = 0;
+    GCharPtr out = convert(text, "UTF-8", from, len, nullptr);
+    if (!out || !g_utf8_validate(out.get(), gssize(strnlen(out.get(), len)), nullptr))
+        return false;
+    take(text, out, len);
+    return true;
 }
 
 // Bytes that begin with a UTF-16 or UTF-32 byte order mark and read as that set are converted
@@ -57,7 +79,7 @@ bool convert_marked(std::string &bytes, std::string &charset) {
     // FF FE 00 00 is also UTF-16LE: the mark followed by U+0000.
     const gchar *const tries[] = {marked, strcmp(marked, "UTF-32LE") == 0 ? "UTF-16LE" : nullptr};
     for (const gchar *set : tries) {
-        if (set && convert(bytes, "UTF-8", set, nullptr)) {
+        if (set && wide_to_utf8(bytes, set)) {
             charset = set;
             return true;
         }
@@ -116,7 +138,7 @@ bool docio_decode(std::string bytes, const DocioFormat &wanted, const gchar *pat
     if (charset.empty())
         decoded = convert_marked(bytes, charset);
     else if (charset_holds_zero_bytes(charset.c_str()) &&
-             !(decoded = convert(bytes, "UTF-8", charset.c_str(), nullptr))) {
+             !(decoded = wide_to_utf8(bytes, charset.c_str()))) {
         charset = FALLBACK_CHARSET;
         fell_back = true;
     }
@@ -182,7 +204,9 @@ bool docio_encode(std::string text, const DocioFormat &format, std::string &byte
         return true;
     }
     GErrorOut convert_error;
-    if (convert(text, charset.c_str(), "UTF-8", convert_error.out())) {
+    gsize len = 0;
+    if (GCharPtr out = convert(text, charset.c_str(), "UTF-8", len, convert_error.out())) {
+        take(text, out, len);
         bytes = std::move(text);
         return true;
     }

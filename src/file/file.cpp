@@ -4,6 +4,7 @@
 #include "app/gptr.h"
 #include "app/i18n.h"
 #include "app/menu_items.h"
+#include "app/toplevel.h"
 #include "file/charset.h"
 #include "file/docio.h"
 #include "view/indent.h"
@@ -15,17 +16,8 @@
 
 namespace {
 
-// Blocks the buffer's modified-changed handler for the life of the guard.
-struct ModifiedHandlerBlock {
-    GtkWidget *view;
-    explicit ModifiedHandlerBlock(GtkWidget *v) : view(v) { force_block_cb_modified_changed(v); }
-    ~ModifiedHandlerBlock() { force_unblock_cb_modified_changed(view); }
-    ModifiedHandlerBlock(const ModifiedHandlerBlock &) = delete;
-    ModifiedHandlerBlock &operator=(const ModifiedHandlerBlock &) = delete;
-};
-
 void show_message(GtkWidget *view, GtkMessageType type, const gchar *text) {
-    run_dialog_message(gtk_widget_get_toplevel(view), type, "%s", text);
+    run_dialog_message(GTK_WIDGET(toplevel_window(view)), type, "%s", text);
 }
 
 // Shows a message about the file at path; format holds one "%s" for its name.
@@ -49,7 +41,7 @@ DocioFormat format_of(const DocumentInfo *fi) {
 void fill_buffer(GtkWidget *view, const std::string &text) {
     GtkTextBuffer *buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
     {
-        ModifiedHandlerBlock block(view);
+        ModifiedChangedBlock block(view);
         gtk_text_buffer_set_text(buffer, text.data(), gint(text.size()));
         GtkTextIter start;
         gtk_text_buffer_get_start_iter(buffer, &start);

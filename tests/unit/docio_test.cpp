@@ -63,6 +63,9 @@ TEST(DocioDecode, LineEndingsSetsAndTheZeroByteCut) {
         // What the chosen set cannot read is read as ISO-8859-1, no longer forced.
         {"caf\xE9", "UTF-8", true, "café", "ISO-8859-1", false, LINEEND_LF, false},
         {"caf\xE9", "NO-SUCH-SET", true, "café", "ISO-8859-1", false, LINEEND_LF, false},
+        // The converter lets this obsolete form through from UTF-8, the text buffer does not.
+        {"\xFA\x90\x80\x90\x90", "UTF-8", true, "ú\u0090\u0080\u0090\u0090", "ISO-8859-1", false,
+         LINEEND_LF, false},
         {"\xEF\xBB\xBFmit BOM", "utf-8", true, "\xEF\xBB\xBFmit BOM", "utf-8", true, LINEEND_LF,
          false},
         // The line ending is taken before the cut only from what comes before it.

@@ -240,6 +240,18 @@ TEST_F(FileIoTest, UnreadableInChosenSetFallsBackToLatin1) {
     }
 }
 
+// The converter lets obsolete five-byte forms through from UTF-8; the buffer would refuse
+// them and show an empty document that a save would then write over the file.
+TEST_F(FileIoTest, ObsoleteUtf8FormsAreReadAsLatin1) {
+    write_bytes(path("old.txt"), "a\xFA\x90\x80\x90\x90"
+                                 "b");
+    DocPtr fi = doc_for(path("old.txt"), "UTF-8", 1);
+    ASSERT_EQ(file_open_real(view(), fi.get()), 0);
+    EXPECT_EQ(text(), "aú\u0090\u0080\u0090\u0090b");
+    EXPECT_STREQ(fi->charset, "ISO-8859-1");
+    EXPECT_EQ(fi->forced, 0);
+}
+
 TEST_F(FileIoTest, MissingFileStartsEmptyDocument) {
     set_text("old text");
     DocPtr fi = doc_for(path("new-name.txt"));
