@@ -6,6 +6,7 @@
 #include "app/menu.h"
 #include "file/charset.h"
 #include "file/lineend.h"
+#include "file/recent.h"
 #include "file/safewrite.h"
 #include "view/view.h"
 
@@ -223,6 +224,8 @@ gint file_open_real(GtkWidget *view, DocumentInfo *fi) {
     }
     fill_buffer(view, doc);
     doc.text.reset();
+    if (g_file_test(fi->path, G_FILE_TEST_EXISTS))
+        recent_add_file(fi->path);
     if (cut)
         show_file_message(view, GTK_MESSAGE_WARNING,
                           _("'%s' contains a zero byte. The text has been cut there: only what "
@@ -251,5 +254,6 @@ gint file_save_real(GtkWidget *view, DocumentInfo *fi) {
         break;
     }
     gtk_text_buffer_set_modified(gtk_text_view_get_buffer(GTK_TEXT_VIEW(view)), FALSE);
+    recent_add_file(fi->path);
     return 0;
 }

@@ -152,6 +152,22 @@ TEST_F(FileIoTest, MissingFileStartsEmptyDocument) {
     EXPECT_FALSE(g_file_test(path("new-name.txt").c_str(), G_FILE_TEST_EXISTS));
 }
 
+// Files opened and saved go to the desktop's list of recent files; a name not yet written
+// does not.
+TEST_F(FileIoTest, OpenedAndSavedFilesAreRecent) {
+    auto recent = [](const std::string &p) {
+        GCharPtr uri(g_filename_to_uri(p.c_str(), nullptr, nullptr));
+        return bool(gtk_recent_manager_has_item(gtk_recent_manager_get_default(), uri.get()));
+    };
+    write_bytes(path("opened.txt"), "text\n");
+    ASSERT_EQ(file_open_real(view(), doc_for(path("opened.txt")).get()), 0);
+    ASSERT_EQ(file_open_real(view(), doc_for(path("not-yet.txt")).get()), 0);
+    EXPECT_FALSE(recent(path("not-yet.txt")));
+    ASSERT_EQ(file_save_real(view(), doc_for(path("saved.txt")).get()), 0);
+    EXPECT_TRUE(run_until([&] { return recent(path("opened.txt")) && recent(path("saved.txt")); }));
+    EXPECT_FALSE(recent(path("not-yet.txt")));
+}
+
 TEST_F(FileIoTest, EmptyFileKeepsChosenSet) {
     write_bytes(path("empty.txt"), "");
     DocPtr fi = doc_for(path("empty.txt"), "KOI8-R", 1);
