@@ -10,9 +10,11 @@
 #include "file/safewrite.h"
 #include "view/view.h"
 
-#include <cstdio>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -154,16 +156,19 @@ GCharPtr encode_for_saving(GtkWidget *view, GCharPtr text, const gchar *charset,
 
 gint check_file_writable(const gchar *path) {
     g_return_val_if_fail(path != nullptr, 0);
-    // Opening a FIFO for appending waits for a reader, and a device is no document:
-    // only regular files are tried.
+    // Asked of the system without opening, so that the probe neither creates a file nor shows
+    // a write to those watching it.
     struct stat st;
-    if (stat(path, &st) == 0 && !S_ISREG(st.st_mode))
+    if (stat(path, &st) != 0) {
+        if (errno != ENOENT)
+            return 0;
+        GCharPtr dir(g_path_get_dirname(path));
+        return faccessat(AT_FDCWD, dir.get(), W_OK | X_OK, AT_EACCESS) == 0 ? 1 : 0;
+    }
+    // A FIFO or a device is no document.
+    if (!S_ISREG(st.st_mode))
         return 0;
-    FILE *fp = fopen(path, "a");
-    if (!fp)
-        return 0;
-    fclose(fp);
-    return 1;
+    return faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) == 0 ? 1 : 0;
 }
 
 gchar *get_file_basename(const gchar *path, gboolean decorate) {

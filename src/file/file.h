@@ -3,7 +3,8 @@
 
 #include "app/state.h"
 
-// 1 when the file can be opened for appending (a missing file is created empty), else 0.
+// 1 when the file may be written (a missing one created), else 0; nothing is created or
+// opened to find out.
 gint check_file_writable(const gchar *path);
 // The display name in UTF-8 (caller frees); decorated with () for a missing or untitled file
 // and <> for a read-only one.
