@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "app/dialog.h"
+#include "app/disk_watch.h"
 #include "app/gptr.h"
 #include "app/i18n.h"
 #include "app/menu.h"
@@ -101,6 +102,7 @@ void startup_create_window() {
     gtk_widget_show_all(pub->mw->window);
     g_free(config.fontname);
     startup_attach_features();
+    disk_watch_init(pub->mw->window);
 }
 
 void startup_apply_config(const ConfigValues *values) {

@@ -14,6 +14,7 @@ DocumentInfo *document_info_copy(const DocumentInfo *fi) {
     copy->charset = g_strdup(fi->charset);
     copy->forced = fi->forced;
     copy->lineend = fi->lineend;
+    copy->disk = fi->disk;
     return copy;
 }
 
@@ -30,6 +31,7 @@ void document_info_reset(DocumentInfo *fi) {
     g_clear_pointer(&fi->charset, g_free);
     fi->forced = 0;
     fi->lineend = LINEEND_LF;
+    disk_state_clear(&fi->disk);
 }
 
 void document_info_make_current(DocumentInfo *fi) {

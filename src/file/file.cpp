@@ -8,6 +8,8 @@
 #include "file/lineend.h"
 #include "file/recent.h"
 #include "file/safewrite.h"
+#include "view/undo.h"
+#include "view/user_action.h"
 #include "view/view.h"
 
 #include <cerrno>
@@ -152,6 +154,82 @@ GCharPtr encode_for_saving(GtkWidget *view, GCharPtr text, const gchar *charset,
     return nullptr;
 }
 
+// A file read and decoded, with what the document record takes from it.
+struct Loaded {
+    Decoded text;
+    gint lineend = LINEEND_LF;
+    bool cut = false;
+    DiskState disk = {};
+};
+
+// Reads the file at path in charset, or in the detected set when it is null.
+bool load_document(GtkWidget *view, const gchar *path, const gchar *charset, Loaded &out) {
+    RawFile raw;
+    if (!read_raw_file(view, path, raw))
+        return false;
+    disk_state_take(&out.disk, path, raw.bytes.get(), raw.len);
+    // The text ends at the first zero byte; what follows is not shown and not saved.
+    out.cut = strlen(raw.bytes.get()) < raw.len;
+    out.lineend = detect_line_ending(raw.bytes.get());
+    if (out.lineend != LINEEND_LF)
+        convert_line_ending_to_lf(raw.bytes.get());
+    if (!charset)
+        charset = detect_charset(raw.bytes.get());
+    if (!charset)
+        charset = get_default_charset();
+    if (!decode_raw_file(raw, charset, out.text) || too_large(out.text.len)) {
+        show_file_message(view, GTK_MESSAGE_ERROR, _("'%s' is too large to be edited"), path);
+        return false;
+    }
+    return true;
+}
+
+// The set read is kept when none had been chosen, or when the chosen one had to give way.
+void take_format(DocumentInfo *fi, const Loaded &doc) {
+    fi->lineend = char(doc.lineend);
+    if (!fi->charset || doc.text.fell_back || !fi->forced) {
+        gchar *used = g_strdup(doc.text.charset);
+        g_free(fi->charset);
+        fi->charset = used;
+        if (doc.text.fell_back)
+            fi->forced = 0;
+    }
+    fi->disk = doc.disk;
+}
+
+void warn_zero_byte(GtkWidget *view, const gchar *path) {
+    show_file_message(view, GTK_MESSAGE_WARNING,
+                      _("'%s' contains a zero byte. The text has been cut there: only what "
+                        "comes before it is shown, and saving writes only what is shown."),
+                      path);
+}
+
+// The new text as one step of the history that Undo takes back, cursor kept where it was.
+void replace_buffer_as_one_step(GtkWidget *view, const Decoded &doc) {
+    GtkTextBuffer *buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
+    GtkTextIter start, end;
+    gtk_text_buffer_get_iter_at_mark(buffer, &start, gtk_text_buffer_get_insert(buffer));
+    const gint cursor = gtk_text_iter_get_offset(&start);
+    clear_current_keyval();
+    undo_end_typing();
+    gtk_text_buffer_get_bounds(buffer, &start, &end);
+    const bool had_text = !gtk_text_iter_equal(&start, &end);
+    if (had_text) {
+        UserAction action(buffer);
+        gtk_text_buffer_delete(buffer, &start, &end);
+    }
+    if (doc.len > 0) {
+        if (had_text)
+            undo_set_sequency(TRUE); // the deletion and the insertion are undone together
+        UserAction action(buffer);
+        gtk_text_buffer_get_start_iter(buffer, &start);
+        gtk_text_buffer_insert(buffer, &start, doc.text.get(), gint(doc.len));
+    }
+    gtk_text_buffer_get_iter_at_offset(buffer, &start, cursor);
+    gtk_text_buffer_place_cursor(buffer, &start);
+    gtk_text_buffer_set_modified(buffer, FALSE);
+}
+
 } // namespace
 
 gint check_file_writable(const gchar *path) {
@@ -200,42 +278,29 @@ gchar *parse_file_uri(const gchar *uri) {
 
 gint file_open_real(GtkWidget *view, DocumentInfo *fi) {
     g_return_val_if_fail(GTK_IS_TEXT_VIEW(view) && fi != nullptr && fi->path != nullptr, -1);
-    RawFile raw;
-    if (!read_raw_file(view, fi->path, raw))
+    Loaded doc;
+    if (!load_document(view, fi->path, fi->charset, doc))
         return -1;
-    // The text ends at the first zero byte; what follows is not shown and not saved.
-    bool cut = strlen(raw.bytes.get()) < raw.len;
-    gint lineend = detect_line_ending(raw.bytes.get());
-    if (lineend != LINEEND_LF)
-        convert_line_ending_to_lf(raw.bytes.get());
-
-    const gchar *charset = fi->charset;
-    if (!charset)
-        charset = detect_charset(raw.bytes.get());
-    if (!charset)
-        charset = get_default_charset();
-    Decoded doc;
-    if (!decode_raw_file(raw, charset, doc) || too_large(doc.len)) {
-        show_file_message(view, GTK_MESSAGE_ERROR, _("'%s' is too large to be edited"), fi->path);
-        return -1;
-    }
-
-    fi->lineend = char(lineend);
-    if (!fi->charset || doc.fell_back) {
-        gchar *used = g_strdup(doc.charset);
-        g_free(fi->charset);
-        fi->charset = used;
-        fi->forced = 0;
-    }
-    fill_buffer(view, doc);
-    doc.text.reset();
-    if (g_file_test(fi->path, G_FILE_TEST_EXISTS))
+    take_format(fi, doc);
+    fill_buffer(view, doc.text);
+    doc.text.text.reset();
+    if (fi->disk.loaded.exists)
         recent_add_file(fi->path);
-    if (cut)
-        show_file_message(view, GTK_MESSAGE_WARNING,
-                          _("'%s' contains a zero byte. The text has been cut there: only what "
-                            "comes before it is shown, and saving writes only what is shown."),
-                          fi->path);
+    if (doc.cut)
+        warn_zero_byte(view, fi->path);
+    return 0;
+}
+
+gint file_reload_real(GtkWidget *view, DocumentInfo *fi) {
+    g_return_val_if_fail(GTK_IS_TEXT_VIEW(view) && fi != nullptr && fi->path != nullptr, -1);
+    Loaded doc;
+    if (!load_document(view, fi->path, fi->forced ? fi->charset : nullptr, doc))
+        return -1;
+    take_format(fi, doc);
+    replace_buffer_as_one_step(view, doc.text);
+    doc.text.text.reset();
+    if (doc.cut)
+        warn_zero_byte(view, fi->path);
     return 0;
 }
 
@@ -258,6 +323,7 @@ gint file_save_real(GtkWidget *view, DocumentInfo *fi) {
     case SAFEWRITE_OK:
         break;
     }
+    disk_state_take(&fi->disk, fi->path, bytes.get(), len);
     gtk_text_buffer_set_modified(gtk_text_view_get_buffer(GTK_TEXT_VIEW(view)), FALSE);
     recent_add_file(fi->path);
     return 0;
