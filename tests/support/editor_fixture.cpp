@@ -64,6 +64,10 @@ gboolean answer_tick(gpointer) {
         g_object_get(dialog, "text", &text, nullptr);
         answer.seen->text = text ? text : "";
         g_free(text);
+        gchar *detail = nullptr;
+        g_object_get(dialog, "secondary-text", &detail, nullptr);
+        answer.seen->detail = detail ? detail : "";
+        g_free(detail);
     }
     if (answer.act)
         answer.act(GTK_DIALOG(dialog));

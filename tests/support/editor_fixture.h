@@ -14,7 +14,8 @@
 struct SeenDialog {
     bool seen = false;
     std::string title;
-    std::string text; // a message dialog's primary text
+    std::string text;   // a message dialog's primary text
+    std::string detail; // and its secondary text
 };
 
 class EditorTest : public ::testing::Test {
