@@ -65,9 +65,9 @@ TEST(ShellEditor, GitCommitTakesTheSavedMessage) {
     std::string window;
     ASSERT_TRUE(wait_for(
         [&] {
-            run_command(
-                {"xdotool", "search", "--onlyvisible", "--pid", pid, "--name", "COMMIT_EDITMSG"},
-                &window);
+            run_command({"xdotool", "search", "--all", "--onlyvisible", "--pid", pid, "--name",
+                         "COMMIT_EDITMSG"},
+                        &window);
             window = trim(window.substr(0, window.find('\n')));
             return !window.empty();
         },

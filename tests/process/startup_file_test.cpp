@@ -33,8 +33,8 @@ std::string primary_text() {
 
 std::vector<std::string> visible_windows(pid_t pid) {
     std::string out;
-    run_command({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid), "--name", "."},
-                &out);
+    // Dialogs have no title, so no name is asked for.
+    run_command({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)}, &out);
     std::vector<std::string> ids;
     std::istringstream lines(out);
     for (std::string line; std::getline(lines, line);)
@@ -170,6 +170,24 @@ TEST_F(StartupFile, PositionAndDoubleDash) {
         ASSERT_TRUE(proc.wait_title(c.title)) << proc.title();
         EXPECT_TRUE(selection_reads(proc, "shift+End", c.rest_of_line)) << c.args[0];
     }
+}
+
+// Another program's change is offered for reloading when the window gains the focus again.
+TEST_F(StartupFile, ChangedFileReloadedAtFocusIn) {
+    write_file(path("shared.txt"), "mine\n");
+    VellitProcess::Options o;
+    o.args = {path("shared.txt")};
+    VellitProcess proc(o);
+    ASSERT_TRUE(proc.wait_title("shared.txt")) << proc.title();
+    VellitProcess other({});
+    ASSERT_FALSE(other.wait_window().empty());
+    run_command({"xdotool", "windowactivate", "--sync", other.wait_window()});
+    write_file(path("shared.txt"), "theirs, longer\n");
+    // Not --sync: the question takes the focus at once, and the window never shows as active.
+    run_command({"xdotool", "windowactivate", proc.wait_window()});
+    ASSERT_TRUE(dismiss_dialog(proc)); // Yes is the default answer
+    EXPECT_TRUE(selection_reads(proc, "shift+End", "theirs, longer"));
+    EXPECT_EQ(proc.title(), "shared.txt");
 }
 
 // A set the conversion library does not know is dropped: the file is detected instead.

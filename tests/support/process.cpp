@@ -142,7 +142,9 @@ std::string VellitProcess::wait_window(int timeout_ms) {
     wait_for(
         [&] {
             std::string out;
-            run_command({"xdotool", "search", "--onlyvisible", "--pid", pid, "--name", "."}, &out);
+            // --all: every condition must hold, not only one of them.
+            run_command(
+                {"xdotool", "search", "--all", "--onlyvisible", "--pid", pid, "--name", "."}, &out);
             std::istringstream lines(out);
             std::string first;
             if (std::getline(lines, first) && !first.empty())
