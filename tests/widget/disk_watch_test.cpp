@@ -4,6 +4,7 @@
 #include "app/disk_watch.h"
 #include "app/gptr.h"
 #include "file/file.h"
+#include "file/lineend.h"
 #include "support/editor_fixture.h"
 #include "support/files.h"
 #include "view/undo.h"
