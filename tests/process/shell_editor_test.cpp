@@ -10,6 +10,16 @@
 
 namespace {
 
+// The file's text, or "" while it does not exist.
+std::string text_of(const std::string &path) {
+    gchar *text = nullptr;
+    if (!g_file_get_contents(path.c_str(), &text, nullptr, nullptr))
+        return "";
+    std::string s = text;
+    g_free(text);
+    return s;
+}
+
 std::string trim(std::string s) {
     while (!s.empty() && (s.back() == '\n' || s.back() == ' '))
         s.pop_back();
@@ -60,8 +70,8 @@ TEST(ShellEditor, GitCommitTakesTheSavedMessage) {
         execvp("git", args.data());
         _exit(127);
     }
-    ASSERT_TRUE(wait_for([&] { return !trim(read_file(pid_file)).empty(); }, 15000));
-    std::string pid = trim(read_file(pid_file));
+    ASSERT_TRUE(wait_for([&] { return !trim(text_of(pid_file)).empty(); }, 15000));
+    std::string pid = trim(text_of(pid_file));
     std::string window;
     ASSERT_TRUE(wait_for(
         [&] {
