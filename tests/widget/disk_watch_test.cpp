@@ -74,10 +74,10 @@ class DiskWatchTest : public EditorTest {
         EditorTest::SetUp();
         path_ = temp_dir() + "/watched.txt";
         put(path_, OLD_BYTES);
-        DocumentInfo *fi = document_info_new();
+        DocumentInfoPtr fi(document_info_new());
         fi->path = g_strdup(path_.c_str());
-        ASSERT_EQ(file_open_real(view(), fi), 0);
-        document_info_make_current(fi);
+        ASSERT_EQ(file_open_real(view(), fi.get()), 0);
+        document_info_make_current(std::move(fi));
         undo_clear_all(buffer());
         force_call_cb_modified_changed(view());
     }
