@@ -76,7 +76,7 @@ void cb_stdin_done(const gchar *bytes, gsize len, gpointer) {
     if (!text)
         return;
     insert_stdin_text(text.get());
-    if (startup.line > 0)
+    if (startup.line != 0)
         startup_jump_to_line(startup.line, startup.column);
     if (strlen(bytes) < len)
         warn_zero_byte();
