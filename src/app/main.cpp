@@ -1,6 +1,7 @@
 // The program's entry point: command line, main window, first document, main loop.
 #include "app/gptr.h"
 #include "app/i18n.h"
+#include "app/interrupted.h"
 #include "app/startup.h"
 #include "app/state.h"
 #include "app/version.h"
@@ -95,6 +96,7 @@ int main(int argc, char **argv) {
     g_set_application_name("Vellit");
 
     startup_create_window();
+    interrupted_offer();
     startup_load_document();
     if (jump_linenum != 0)
         startup_jump_to_line(jump_linenum);
