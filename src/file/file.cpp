@@ -240,13 +240,21 @@ gint file_save_real(GtkWidget *view, DocumentInfo *fi) {
     GCharPtr bytes = encode_for_saving(view, std::move(text), fi->charset, &len);
     if (!bytes)
         return -1;
-    switch (safewrite_file(fi->path, bytes.get(), len)) {
+    int error_number = 0;
+    switch (safewrite_file(fi->path, bytes.get(), len, &error_number)) {
     case SAFEWRITE_OPEN_FAILED:
         show_message(view, GTK_MESSAGE_ERROR, _("Can't open file to write"));
         return -1;
     case SAFEWRITE_WRITE_FAILED:
         show_message(view, GTK_MESSAGE_ERROR, _("Can't write file"));
         return -1;
+    case SAFEWRITE_COPY_FAILED: {
+        GCharPtr msg(g_strdup_printf(
+            _("Can't keep a copy of the old text, so the file has not been written: %s"),
+            g_strerror(error_number)));
+        show_message(view, GTK_MESSAGE_ERROR, msg.get());
+        return -1;
+    }
     case SAFEWRITE_OK:
         break;
     }

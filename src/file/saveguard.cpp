@@ -33,6 +33,7 @@ void set_errno_error(GError **error, int saved, const std::string &file, const c
     GCharPtr shown(g_filename_display_name(file.c_str()));
     g_set_error(error, G_FILE_ERROR, g_file_error_from_errno(saved), "%s: %s: %s", shown.get(),
                 what, g_strerror(saved));
+    errno = saved; // for callers that keep the system's reason
 }
 
 std::string random_key() {
