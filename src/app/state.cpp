@@ -40,9 +40,16 @@ void document_info_reset(DocumentInfo *fi) {
     fi->lineend = LINEEND_LF;
 }
 
-void document_info_make_current(DocumentInfo *fi) {
-    if (pub->fi == fi)
+void DocumentInfoDeleter::operator()(DocumentInfo *fi) const {
+    document_info_free(fi);
+}
+
+void document_info_make_current(DocumentInfoPtr fi) {
+    g_return_if_fail(fi != nullptr);
+    if (fi.get() == pub->fi) {
+        fi.release(); // already owned as the current record
         return;
+    }
     document_info_free(pub->fi);
-    pub->fi = fi;
+    pub->fi = fi.release();
 }
