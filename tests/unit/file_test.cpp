@@ -6,6 +6,7 @@
 
 #include "app/gptr.h"
 #include "support/files.h"
+#include "support/state_home.h"
 
 #include <csignal>
 #include <cstdio>
@@ -22,30 +23,7 @@ namespace {
 
 constexpr uid_t NOBODY = 65534;
 
-// The state folder where saves keep notes and copies: private to this run and open to the
-// unprivileged child. GLib reads XDG_STATE_HOME once, so it is set before any test runs.
-class StateHome : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        GCharPtr dir(g_dir_make_tmp("vellit-state-XXXXXX", nullptr));
-        ASSERT_TRUE(dir);
-        home_ = dir.get();
-        g_setenv("XDG_STATE_HOME", home_.c_str(), TRUE);
-        const std::string saves = home_ + "/vellit/saves";
-        ASSERT_EQ(g_mkdir_with_parents(saves.c_str(), 0777), 0);
-        for (const std::string &d : {home_, home_ + "/vellit", saves})
-            chmod(d.c_str(), 0777);
-        ASSERT_EQ(saveguard_folder(nullptr), saves);
-    }
-    void TearDown() override {
-        std::string cmd = "rm -rf '" + home_ + "'";
-        EXPECT_EQ(system(cmd.c_str()), 0);
-    }
-
-  private:
-    std::string home_;
-};
-const auto *const state_home = ::testing::AddGlobalTestEnvironment(new StateHome);
+const auto *const state_home = ::testing::AddGlobalTestEnvironment(new PrivateStateHome(true));
 
 // What saves have left in the state folder.
 std::set<std::string> guards_left() {
