@@ -3,22 +3,20 @@
 // file with two hard links). After each kill, what the next start does: the file holds its
 // old or its new bytes, or its old bytes are offered back and put back exactly; no temporary
 // file is left beside it.
-#include "file/safewrite.h"
 #include "file/saveguard.h"
 
 #include "app/gptr.h"
 #include "support/files.h"
+#include "support/save_kill.h"
 #include "support/state_home.h"
 
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -27,34 +25,8 @@ const auto *const state_home = ::testing::AddGlobalTestEnvironment(new PrivateSt
 
 using Clock = std::chrono::steady_clock;
 
-// Lines that tell where each of the texts was cut.
-std::string text_of(const char *word, size_t size) {
-    std::string text;
-    for (int line = 0; text.size() < size; line++)
-        text += std::string(word) + " " + std::to_string(line) + "\n";
-    text.resize(size);
-    return text;
-}
-
-// Rewrites the file's bytes without changing which file it is, so its links stay.
-void put_in_place(const std::string &path, const std::string &bytes) {
-    FILE *f = fopen(path.c_str(), "r+b");
-    if (!f)
-        f = fopen(path.c_str(), "wb");
-    ASSERT_TRUE(f) << path;
-    ASSERT_EQ(fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
-    ASSERT_EQ(ftruncate(fileno(f), off_t(bytes.size())), 0);
-    ASSERT_EQ(fclose(f), 0);
-}
-
 std::set<std::string> names(const std::string &dir) {
-    std::set<std::string> found;
-    GDir *d = g_dir_open(dir.c_str(), 0, nullptr);
-    while (const gchar *n = d ? g_dir_read_name(d) : nullptr)
-        found.insert(n);
-    if (d)
-        g_dir_close(d);
-    return found;
+    return save_kill_names(dir);
 }
 
 // How the kills ended, as the next start finds the file.
@@ -76,44 +48,6 @@ class SaveKillTest : public ::testing::Test {
     void TearDown() override {
         std::string cmd = "rm -rf '" + dir_ + "'";
         ASSERT_EQ(system(cmd.c_str()), 0);
-    }
-
-    static pid_t start_save(const std::string &path, const std::string &bytes) {
-        pid_t pid = fork();
-        if (pid == 0)
-            _exit(safewrite_file(path.c_str(), bytes.data(), bytes.size()) == SAFEWRITE_OK ? 0 : 1);
-        EXPECT_GE(pid, 0);
-        return pid;
-    }
-    // A child saving bytes to path, killed after delay.
-    static void kill_after(const std::string &path, const std::string &bytes,
-                           Clock::duration delay) {
-        pid_t pid = start_save(path, bytes);
-        std::this_thread::sleep_for(delay);
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-    }
-    // The same, killed as soon as the file being written reaches size (unless it ends first).
-    void kill_at_size(const std::string &path, const std::string &bytes, off_t size,
-                      const std::set<std::string> &expected) {
-        pid_t pid = start_save(path, bytes);
-        const Clock::time_point give_up = Clock::now() + std::chrono::seconds(20);
-        while (waitpid(pid, nullptr, WNOHANG) == 0 && Clock::now() < give_up) {
-            if (written_size(path, expected) >= size) {
-                kill(pid, SIGKILL);
-                waitpid(pid, nullptr, 0);
-                return;
-            }
-        }
-    }
-    // The size of what is being written: the temporary file when there is one, else the file.
-    off_t written_size(const std::string &path, const std::set<std::string> &expected) const {
-        std::string file = path;
-        for (const std::string &n : names(dir_))
-            if (!expected.count(n))
-                file = dir_ + "/" + n;
-        struct stat st;
-        return stat(file.c_str(), &st) == 0 ? st.st_size : 0;
     }
 
     // What the next start does, and whether it left the file whole.
@@ -151,10 +85,10 @@ class SaveKillTest : public ::testing::Test {
     // Kills spread over the length of a whole save, and kills while the new bytes are being
     // written: early, half-way and late.
     Tally run_kills(const std::string &path, const std::set<std::string> &expected, bool in_place) {
-        put_in_place(path, old_);
+        save_kill_put_in_place(path, old_);
         const Clock::time_point start = Clock::now();
         int status = 0;
-        waitpid(start_save(path, new_), &status, 0);
+        waitpid(save_kill_start(path, new_), &status, 0);
         const Clock::duration whole = Clock::now() - start;
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
         EXPECT_EQ(file_bytes(path), new_);
@@ -165,14 +99,15 @@ class SaveKillTest : public ::testing::Test {
         // Rewritten in place, the file only grows past its old size with new bytes.
         const off_t from = in_place ? off_t(old_.size()) : 0;
         for (int i = 0; i < spread + 3; i++) {
-            put_in_place(path, old_);
+            save_kill_put_in_place(path, old_);
             if (i < spread)
-                kill_after(path, new_,
-                           std::chrono::duration_cast<Clock::duration>(whole * (i + 0.5) / spread));
+                save_kill_after(
+                    path, new_,
+                    std::chrono::duration_cast<Clock::duration>(whole * (i + 0.5) / spread));
             else
-                kill_at_size(path, new_,
-                             from + off_t(double(off_t(new_.size()) - from) * parts[i - spread]),
-                             expected);
+                save_kill_at_size(
+                    path, new_, from + off_t(double(off_t(new_.size()) - from) * parts[i - spread]),
+                    expected);
             next_start(path, expected, tally);
             if (HasFatalFailure() || tally.mixed_unoffered > 0)
                 break;
@@ -186,8 +121,8 @@ class SaveKillTest : public ::testing::Test {
 
     std::string dir_;
     // The old text small, so that most of a save in place writes new bytes.
-    const std::string old_ = text_of("old", 1 << 20);
-    const std::string new_ = text_of("new", 24 << 20);
+    const std::string old_ = save_kill_text("old", 1 << 20);
+    const std::string new_ = save_kill_text("new", 24 << 20);
 };
 
 TEST_F(SaveKillTest, RenamedOverFileWithLongName) {
@@ -201,7 +136,7 @@ TEST_F(SaveKillTest, RenamedOverFileWithLongName) {
 
 TEST_F(SaveKillTest, RewrittenInPlaceWithHardLinks) {
     const std::string path = dir_ + "/linked.txt";
-    put_in_place(path, old_);
+    save_kill_put_in_place(path, old_);
     ASSERT_EQ(link(path.c_str(), (dir_ + "/other-name.txt").c_str()), 0);
     Tally tally = run_kills(path, {"linked.txt", "other-name.txt"}, true);
     EXPECT_EQ(tally.mixed_unoffered, 0);
