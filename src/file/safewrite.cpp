@@ -164,6 +164,9 @@ Outcome replace_by_rename(const std::string &target, const struct stat *old, con
 }
 
 bool read_all(int fd, std::string &bytes) {
+    struct stat st;
+    if (fstat(fd, &st) == 0)
+        bytes.reserve(gsize(st.st_size));
     char buf[64 * 1024];
     off_t at = 0;
     for (;;) {
