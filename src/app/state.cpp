@@ -23,6 +23,7 @@ DocumentInfo *document_info_copy(const DocumentInfo *fi) {
     copy->forced = fi->forced;
     copy->lineend = fi->lineend;
     copy->lineend_kept = fi->lineend_kept;
+    copy->disk = fi->disk;
     return copy;
 }
 
@@ -40,6 +41,7 @@ void document_info_reset(DocumentInfo *fi) {
     fi->forced = 0;
     fi->lineend = LINEEND_LF;
     fi->lineend_kept = 0;
+    disk_state_clear(&fi->disk);
 }
 
 void DocumentInfoDeleter::operator()(DocumentInfo *fi) const {

@@ -1,6 +1,8 @@
 // The program-wide record: the current document and the main window's widgets.
 #pragma once
 
+#include "file/disk_state.h"
+
 #include <gtk/gtk.h>
 #include <memory>
 
@@ -12,6 +14,7 @@ struct DocumentInfo {
     // 1 when the buffer holds the file's own mixed line breaks, saved as they are (Return then
     // inserts lineend's break); 0 when every line break is saved in lineend's style.
     gint lineend_kept;
+    DiskState disk; // the file as last read or written, to tell another program's change
 };
 
 struct EditorWindow {
