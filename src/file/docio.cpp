@@ -133,7 +133,7 @@ bool docio_decode(std::string bytes, const DocioFormat &wanted, const gchar *pat
     bool had_bytes = !bytes.empty();
     std::string charset = wanted.charset;
     bool fell_back = false;
-    // Sets whose text holds zero bytes are converted before the cut and the line endings.
+    // Sets whose text holds zero bytes are converted before the cut.
     bool decoded = false;
     if (charset.empty())
         decoded = convert_marked(bytes, charset);
@@ -147,14 +147,6 @@ bool docio_decode(std::string bytes, const DocioFormat &wanted, const gchar *pat
     bool cut = zero != std::string::npos;
     if (cut)
         bytes.resize(zero);
-    char lineend = char(detect_line_ending(bytes.c_str()));
-    // Mixed line endings stay as they are, so that saving gives the same bytes back.
-    bool kept = lineend_is_mixed(bytes.c_str(), lineend);
-    if (!kept && lineend != LINEEND_LF) {
-        convert_line_ending_to_lf(&bytes[0]);
-        bytes.resize(strlen(bytes.c_str()));
-    }
-
     if (!decoded) {
         if (charset.empty()) {
             const gchar *detected = detect_charset(bytes.c_str());
@@ -164,6 +156,15 @@ bool docio_decode(std::string bytes, const DocioFormat &wanted, const gchar *pat
         bool as_is = !had_bytes || (names_utf8(charset) && charset_utf8_valid(bytes.c_str()));
         if (!as_is && !convert_to_utf8(bytes, charset, fell_back, error))
             return false;
+    }
+    // The line endings are those of the text, as saving writes them: a conversion may drop
+    // bytes between a CR and an LF, such as the escapes of a stateful set.
+    char lineend = char(detect_line_ending(bytes.c_str()));
+    // Mixed line endings stay as they are, so that saving gives the same bytes back.
+    bool kept = lineend_is_mixed(bytes.c_str(), lineend);
+    if (!kept && lineend != LINEEND_LF) {
+        convert_line_ending_to_lf(&bytes[0]);
+        bytes.resize(strlen(bytes.c_str()));
     }
     if (too_large(bytes.size())) {
         set_named_error(error, DOCIO_ERROR_TOO_LARGE, _("'%s' is too large to be edited"), path);
