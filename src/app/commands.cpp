@@ -9,6 +9,7 @@
 #include "app/version.h"
 #include "file/file.h"
 #include "file/selector.h"
+#include "view/longline.h"
 #include "view/undo.h"
 #include "view/view.h"
 
@@ -103,6 +104,7 @@ void on_file_close() {
         return;
     GtkWidget *view = pub->mw->view;
     GtkTextBuffer *buffer = pub->mw->buffer;
+    longline_prepare_document(view, "", 0);
     force_block_cb_modified_changed(view);
     gtk_text_buffer_set_text(buffer, "", 0);
     gtk_text_buffer_set_modified(buffer, FALSE);

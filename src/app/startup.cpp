@@ -10,10 +10,12 @@
 #include "view/font.h"
 #include "view/hlight.h"
 #include "view/indent.h"
+#include "view/longline.h"
 #include "view/undo.h"
 #include "view/view.h"
 
 #include <cstdio>
+#include <cstring>
 #include <sys/select.h>
 #include <unistd.h>
 
@@ -40,6 +42,7 @@ void load_stdin() {
     raw.reset();
     if (!text)
         return;
+    longline_prepare_document(pub->mw->view, text.get(), strlen(text.get()));
     GtkTextBuffer *buffer = pub->mw->buffer;
     GtkTextIter start;
     gtk_text_buffer_get_start_iter(buffer, &start);

@@ -7,6 +7,7 @@
 #include "file/charset.h"
 #include "file/lineend.h"
 #include "file/safewrite.h"
+#include "view/longline.h"
 #include "view/view.h"
 
 #include <cstdio>
@@ -221,6 +222,7 @@ gint file_open_real(GtkWidget *view, DocumentInfo *fi) {
         fi->charset = used;
         fi->forced = 0;
     }
+    longline_prepare_document(view, doc.text.get(), doc.len);
     fill_buffer(view, doc);
     doc.text.reset();
     if (cut)

@@ -6,6 +6,7 @@
 #include "file/file.h"
 #include "view/indent.h"
 #include "view/linenum.h"
+#include "view/longline.h"
 #include "view/undo.h"
 
 #include <gdk/gdkkeysyms.h>
@@ -257,6 +258,7 @@ GtkWidget *create_text_view() {
     g_signal_connect_after(buffer, "end-user-action", G_CALLBACK(cb_end_user_action), view);
 
     linenum_init(view);
+    longline_init(view);
     return view;
 }
 
@@ -288,6 +290,5 @@ void force_unblock_cb_modified_changed(GtkWidget *view) {
 void on_option_word_wrap() {
     GtkWidget *item = menu_get_item("/Options/Word Wrap");
     const gboolean active = gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(item));
-    gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(pub->mw->view),
-                                active ? GTK_WRAP_WORD : GTK_WRAP_NONE);
+    longline_apply_wrap(pub->mw->view, active);
 }

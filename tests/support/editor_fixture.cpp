@@ -4,6 +4,7 @@
 #include "app/menu.h"
 #include "app/startup.h"
 #include "app/window.h"
+#include "view/longline.h"
 #include "view/undo.h"
 #include "view/view.h"
 
@@ -206,6 +207,7 @@ std::string EditorTest::text() {
 
 void EditorTest::set_text(const std::string &text) {
     GtkTextBuffer *b = pub->mw->buffer;
+    longline_prepare_document(pub->mw->view, text.data(), text.size());
     force_block_cb_modified_changed(pub->mw->view);
     gtk_text_buffer_set_text(b, text.c_str(), -1);
     GtkTextIter start;
