@@ -177,6 +177,20 @@ void longline_prepare_document(GtkWidget *view, const gchar *text, gsize len) {
     longline_apply_wrap(view, longline_user_wraps());
 }
 
+void longline_check_document(GtkWidget *view) {
+    g_return_if_fail(GTK_IS_TEXT_VIEW(view));
+    if (longline.forced)
+        return;
+    GtkTextBuffer *buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
+    GtkTextIter start, end;
+    gtk_text_buffer_get_bounds(buffer, &start, &end);
+    GCharPtr text(gtk_text_buffer_get_slice(buffer, &start, &end, TRUE));
+    if (!longline_text_too_wide(view, text.get(), strlen(text.get())))
+        return;
+    longline.forced = TRUE;
+    longline_apply_wrap(view, longline_user_wraps());
+}
+
 void longline_apply_wrap(GtkWidget *view, gboolean user_wraps) {
     g_return_if_fail(GTK_IS_TEXT_VIEW(view));
     GtkWrapMode mode = user_wraps ? GTK_WRAP_WORD : GTK_WRAP_NONE;

@@ -16,6 +16,8 @@ void longline_init(GtkWidget *view);
 // Called before text (len bytes) becomes the view's new document: decides, with the view's
 // font, whether that document is shown wrapped.
 void longline_prepare_document(GtkWidget *view, const gchar *text, gsize len);
+// Checks the whole document again, after a change of the font.
+void longline_check_document(GtkWidget *view);
 // Sets the view's wrap mode from the user's Word Wrap choice, or wraps regardless while the
 // document holds a line too wide.
 void longline_apply_wrap(GtkWidget *view, gboolean user_wraps);

@@ -8,6 +8,7 @@
 #include "support/edit_helpers.h"
 #include "support/editor_fixture.h"
 #include "support/files.h"
+#include "view/font.h"
 #include "view/longline.h"
 
 #include <string>
@@ -132,6 +133,20 @@ TEST_F(LonglineTest, PastingAHugeLineWrapsOnceAndTellsOnce) {
     ASSERT_TRUE(paste_with_keys(std::string(3000, 'b')));
     EXPECT_EQ(wrap_mode(), GTK_WRAP_CHAR);
     ASSERT_TRUE(run_until([&] { return seen->seen; }));
+}
+
+TEST_F(LonglineTest, ALargerFontCanMakeALineTooWide) {
+    load_document(std::string(2000, 'm'));
+    EXPECT_EQ(wrap_mode(), GTK_WRAP_NONE);
+    auto seen = answer_next_dialog(GTK_RESPONSE_OK, [](GtkDialog *d) {
+        gtk_font_selection_dialog_set_font_name(GTK_FONT_SELECTION_DIALOG(d), "Monospace 40");
+    });
+    auto notice = answer_next_dialog(GTK_RESPONSE_OK);
+    change_text_font_by_selector(view());
+    EXPECT_EQ(wrap_mode(), GTK_WRAP_CHAR);
+    ASSERT_TRUE(run_until([&] { return notice->seen; }));
+    EXPECT_EQ(notice->text, NOTICE);
+    set_text_font_by_name(view(), "Monospace 12");
 }
 
 } // namespace
