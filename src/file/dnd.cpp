@@ -12,8 +12,8 @@
 #include "app/window.h"
 #include "file/file.h"
 #include "file/urilist.h"
+#include "view/keyval.h"
 #include "view/undo.h"
-#include "view/view.h"
 
 #include <array>
 #include <string>

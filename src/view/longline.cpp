@@ -3,7 +3,7 @@
 #include "app/dialog.h"
 #include "app/gptr.h"
 #include "app/i18n.h"
-#include "app/menu.h"
+#include "app/menu_items.h"
 #include "view/indent.h"
 
 #include <cstring>
@@ -60,8 +60,7 @@ gboolean longline_text_too_wide(GtkWidget *view, const gchar *text, gsize len) {
 }
 
 gboolean longline_user_wraps() {
-    GtkWidget *item = menu_get_item("/Options/Word Wrap");
-    return item && gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(item));
+    return menu_get_item("/Options/Word Wrap") && menu_check_item_get_active("/Options/Word Wrap");
 }
 
 gboolean longline_show_notice(gpointer view) {

@@ -4,15 +4,14 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    gchar *font = g_strdup("Monospace 12");
-    ConfigValues values = {600, 400, font, 0, 0, 0};
+    ConfigValues values = {600, 400, "Monospace 12", 0, 0, 0};
     config_read_bytes(reinterpret_cast<const gchar *>(data), size, &values);
-    if (values.width <= 0 || values.height <= 0 || !values.fontname || !values.fontname[0] ||
-        !g_utf8_validate(values.fontname, -1, nullptr) || strchr(values.fontname, '\n'))
+    const std::string &font = values.fontname;
+    if (values.width <= 0 || values.height <= 0 || font.empty() ||
+        !g_utf8_validate(font.data(), gssize(font.size()), nullptr) ||
+        font.find_first_of("\r\n") != std::string::npos)
         abort();
-    g_free(values.fontname);
     return 0;
 }

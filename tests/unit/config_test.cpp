@@ -51,11 +51,10 @@ class ConfigReadTest : public ::testing::Test {
         return read_existing();
     }
     Values read_existing() {
-        ConfigValues c = {defaults.width,    defaults.height,      g_strdup(defaults.font.c_str()),
+        ConfigValues c = {defaults.width,    defaults.height,      defaults.font,
                           defaults.wordwrap, defaults.linenumbers, defaults.autoindent};
         config_read_file(path_.c_str(), &c);
         Values v = {c.width, c.height, c.fontname, c.wordwrap, c.linenumbers, c.autoindent};
-        g_free(c.fontname);
         return v;
     }
 
@@ -165,13 +164,12 @@ TEST_F(ConfigReadTest, OnlyARegularFileIsRead) {
 
 TEST_F(ConfigReadTest, BytesInMemoryReadAsTheFile) {
     const std::string written = "0.8.18.1\n640\n480\nSans 9\n1\n0\n1\n";
-    ConfigValues c = {1, 2, g_strdup("x"), 0, 0, 0};
+    ConfigValues c = {1, 2, "x", 0, 0, 0};
     config_read_bytes(written.data(), written.size(), &c);
     EXPECT_EQ((Values{c.width, c.height, c.fontname, c.wordwrap, c.linenumbers, c.autoindent}),
               (Values{640, 480, "Sans 9", 1, 0, 1}));
     config_read_bytes(nullptr, 0, &c);
     EXPECT_EQ(c.width, 640);
-    g_free(c.fontname);
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 // and the Word Wrap choice in the menu and the settings file stays the user's.
 #include "app/config.h"
 #include "app/gptr.h"
-#include "app/menu.h"
+#include "app/menu_items.h"
 #include "app/state.h"
 #include "file/file.h"
 #include "support/edit_helpers.h"

@@ -8,7 +8,7 @@
 //   VELLIT_SOAK_TRACE=1      prints each action with the text before it, and checks after each
 #include "app/commands.h"
 #include "app/gptr.h"
-#include "app/menu.h"
+#include "app/menu_items.h"
 #include "file/file.h"
 #include "search/search.h"
 #include "support/edit_helpers.h"
@@ -100,7 +100,7 @@ class SoakTest : public EditorTest {
         set_auto_indent(false);
         set_check("/Options/Word Wrap", false);
         set_check("/Options/Line Numbers", false);
-        if (get_current_tab_width_changed_)
+        if (tab_width_toggled_)
             send_key(GDK_Tab, GDK_CONTROL_MASK);
         EditorTest::TearDown();
     }
@@ -260,7 +260,7 @@ class SoakTest : public EditorTest {
         case 20:
             return toggle(pick(2) ? "/Options/Word Wrap" : "/Options/Line Numbers");
         case 21:
-            get_current_tab_width_changed_ = !get_current_tab_width_changed_;
+            tab_width_toggled_ = !tab_width_toggled_;
             return send_key(GDK_Tab, GDK_CONTROL_MASK);
         default:
             return save_and_maybe_reopen();
@@ -296,7 +296,7 @@ class SoakTest : public EditorTest {
     DialogAnswers answers_;
     std::string path_;
     std::string saved_;
-    bool get_current_tab_width_changed_ = false;
+    bool tab_width_toggled_ = false;
     bool trace_ = g_getenv("VELLIT_SOAK_TRACE") != nullptr;
 };
 
