@@ -5,7 +5,7 @@
 //   VELLIT_SOAK_SEED=<n>     runs a chosen seed; "clock" takes one from the clock (the seed
 //                            is printed on failure)
 //   VELLIT_SOAK_ACTIONS=<n>  the number of actions (20,000 by default)
-//   VELLIT_SOAK_TRACE=1      prints each action with the text before it, and checks after each
+//   VELLIT_SOAK_TRACE=1      prints each action, with the text before it
 #include "app/commands.h"
 #include "app/gptr.h"
 #include "app/menu_items.h"
@@ -117,7 +117,15 @@ class SoakTest : public EditorTest {
         gtk_menu_item_activate(GTK_MENU_ITEM(menu_get_item(path)));
     }
 
+    void note(const std::string &what) {
+        if (trace_)
+            fprintf(stderr, "  %s (selection %s)\n", what.c_str(),
+                    selection_marks(buffer()).c_str());
+    }
+
     void press(guint key, int times, guint mods = 0) {
+        note("key " + std::string(gdk_keyval_name(key)) + " x" + std::to_string(times) + " mods " +
+             std::to_string(mods));
         for (int i = 0; i < times; i++)
             send_key(key, mods);
     }
@@ -126,6 +134,7 @@ class SoakTest : public EditorTest {
         std::string s;
         for (int i = 1 + pick(6); i > 0; i--)
             s += any(PIECES);
+        note("type \"" + s + "\"");
         type_text(s);
     }
 
@@ -214,7 +223,8 @@ class SoakTest : public EditorTest {
         const int action = pick(24);
         if (trace_) {
             GCharPtr shown(g_strescape(text().c_str(), nullptr));
-            fprintf(stderr, "action %d, text \"%s\"\n", action, shown.get());
+            fprintf(stderr, "action %d, selection %s, text \"%s\"\n", action,
+                    selection_marks(buffer()).c_str(), shown.get());
         }
         switch (action) {
         case 0:
@@ -335,7 +345,7 @@ TEST_F(SoakTest, RandomUserActionsKeepFileUndoAndTitleInStep) {
     for (int i = 0; i < actions; i++) {
         SCOPED_TRACE("action " + std::to_string(i));
         ASSERT_NO_FATAL_FAILURE(run_action());
-        if (trace_ || i % CHECK_EVERY == CHECK_EVERY - 1) {
+        if (i % CHECK_EVERY == CHECK_EVERY - 1) {
             ASSERT_NO_FATAL_FAILURE(checkpoint());
         }
     }
