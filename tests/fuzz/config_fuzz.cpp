@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::string &font = values.fontname;
     if (values.width <= 0 || values.height <= 0 || font.empty() ||
         !g_utf8_validate(font.data(), gssize(font.size()), nullptr) ||
-        font.find_first_of("\r\n") != std::string::npos)
+        font.find('\n') != std::string::npos || g_ascii_isspace(font.back()))
         abort();
     return 0;
 }
