@@ -1,5 +1,6 @@
 // Files dropped onto the real program from another window: the first opens here, every
 // further one in a new process, started after the settings have been written once.
+#include "app/version.h"
 #include "support/drag.h"
 #include "support/process.h"
 
@@ -105,7 +106,12 @@ struct DropSetup {
             << source->log();
     }
 
-    std::vector<std::string> started() { return sorted_lines(read_file(log)); }
+    // One line per process started so far.
+    std::vector<std::string> started() {
+        if (!g_file_test(log.c_str(), G_FILE_TEST_EXISTS))
+            return {};
+        return sorted_lines(file_bytes(log));
+    }
 };
 
 TEST(DndProcess, ThreeFilesOpenOneHereAndStartTwoProcesses) {
@@ -126,10 +132,12 @@ TEST(DndProcess, ThreeFilesOpenOneHereAndStartTwoProcesses) {
                                    "stdin=/dev/null [" + files[2] + "]",
                                }));
     // Written before the first process started, and not again for the second.
-    EXPECT_EQ(sorted_lines(read_file(setup.log + ".settings")),
+    EXPECT_EQ(sorted_lines(file_bytes(setup.log + ".settings")),
               (std::vector<std::string>{"written", "written"}));
     EXPECT_EQ(settings.count("vellitrc"), 1);
-    EXPECT_EQ(read_file(setup.options.config_home + "/vellit/vellitrc").rfind("0.8.18.1\n", 0), 0u);
+    EXPECT_EQ(file_bytes(setup.options.config_home + "/vellit/vellitrc")
+                  .rfind(std::string(PROGRAM_VERSION) + "\n", 0),
+              0u);
 }
 
 // Eleven files: one question, answered Yes, then one here and ten processes.
@@ -144,22 +152,28 @@ TEST(DndProcess, ElevenFilesOpenAfterOneQuestion) {
     const std::string window = editor.wait_window();
     ASSERT_TRUE(editor.wait_title("(Untitled)"));
     ASSERT_NO_FATAL_FAILURE(setup.drop(editor, files));
-    // The question: a second visible window of the editor's process.
-    std::string question;
-    auto find_question = [&] {
+    // The question is one of the other visible windows of the editor's process.
+    auto other_windows = [&] {
         std::string out;
         run_command({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(editor.pid())},
                     &out);
+        std::vector<std::string> others;
         for (const std::string &w : sorted_lines(out))
             if (w != window)
-                question = w;
-        return !question.empty();
+                others.push_back(w);
+        return others;
     };
-    ASSERT_TRUE(wait_for(find_question));
+    ASSERT_TRUE(wait_for([&] { return !other_windows().empty(); }));
     EXPECT_TRUE(setup.started().empty()) << "a process started before the answer";
-    run_command({"xdotool", "windowactivate", "--sync", question});
-    run_command({"xdotool", "key", "--clearmodifiers", "alt+y"});
-    EXPECT_TRUE(editor.wait_title("f0.txt")) << editor.title();
+    EXPECT_TRUE(wait_for([&] {
+        for (const std::string &w : other_windows()) {
+            run_command({"xdotool", "windowactivate", "--sync", w});
+            run_command({"xdotool", "key", "--clearmodifiers", "alt+y"});
+            if (editor.wait_title("f0.txt", 500))
+                return true;
+        }
+        return false;
+    })) << editor.title();
     ASSERT_TRUE(wait_for([&] { return setup.started().size() >= 10; }));
     EXPECT_EQ(setup.started().size(), 10u);
 }
