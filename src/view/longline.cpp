@@ -15,11 +15,12 @@ namespace {
 constexpr const char *WIDE_SAMPLES[] = {"\u2014", "\u2026", "\u0416", "\u0429", "\u0428",
                                         "\u042e", "\u03c9", "\u00c6", "\u0152"};
 constexpr gint MIN_TAB_CELLS = 8; // Ctrl+Tab switches between the default width and 8 or 4
+constexpr guint NOTICE_DELAY_MS = 100;
 
 struct LonglineState {
     gboolean forced = FALSE; // the current document holds a line too wide
     gboolean told = FALSE;   // the user has been told why, for this document
-    guint notice_idle = 0;
+    guint notice_timer = 0;
     gint user_actions = 0;        // depth of begin-user-action
     gboolean check_after = FALSE; // text inserted by the user holds a line too wide
     std::string measured_font;    // the font widest_advance belongs to
@@ -64,7 +65,10 @@ gboolean longline_user_wraps() {
 }
 
 gboolean longline_show_notice(gpointer view) {
-    longline.notice_idle = 0;
+    // Not on top of another dialog or an open menu: after it.
+    if (gtk_grab_get_current())
+        return TRUE;
+    longline.notice_timer = 0;
     run_dialog_message(GTK_WIDGET(view), GTK_MESSAGE_INFO, "%s",
                        _("This document has a line too long to be shown unwrapped, so it is "
                          "wrapped while it is open. Your Word Wrap setting stays as it is for "
@@ -77,13 +81,13 @@ void longline_tell_once(GtkWidget *view) {
     if (longline.told)
         return;
     longline.told = TRUE;
-    longline.notice_idle = g_idle_add(longline_show_notice, view);
+    longline.notice_timer = g_timeout_add(NOTICE_DELAY_MS, longline_show_notice, view);
 }
 
 void longline_cancel_notice() {
-    if (longline.notice_idle)
-        g_source_remove(longline.notice_idle);
-    longline.notice_idle = 0;
+    if (longline.notice_timer)
+        g_source_remove(longline.notice_timer);
+    longline.notice_timer = 0;
 }
 
 // The lines that text inserted before location touches, whole.

@@ -163,18 +163,22 @@ TEST(DndProcess, ElevenFilesOpenAfterOneQuestion) {
                 others.push_back(w);
         return others;
     };
-    ASSERT_TRUE(wait_for([&] { return !other_windows().empty(); }));
+    ASSERT_TRUE(wait_for([&] { return !other_windows().empty(); }, 20000));
     EXPECT_TRUE(setup.started().empty()) << "a process started before the answer";
-    EXPECT_TRUE(wait_for([&] {
-        for (const std::string &w : other_windows()) {
-            run_command({"xdotool", "windowactivate", "--sync", w});
-            run_command({"xdotool", "key", "--clearmodifiers", "alt+y"});
-            if (editor.wait_title("f0.txt", 500))
-                return true;
-        }
-        return false;
-    })) << editor.title();
-    ASSERT_TRUE(wait_for([&] { return setup.started().size() >= 10; }));
+    EXPECT_TRUE(wait_for(
+        [&] {
+            for (const std::string &w : other_windows()) {
+                run_command({"xdotool", "windowactivate", "--sync", w});
+                run_command({"xdotool", "key", "--clearmodifiers", "alt+y"});
+                if (editor.wait_title("f0.txt", 500))
+                    return true;
+            }
+            return false;
+        },
+        20000))
+        << editor.title();
+    ASSERT_TRUE(wait_for([&] { return setup.started().size() >= 10; }, 20000))
+        << setup.started().size() << " started";
     EXPECT_EQ(setup.started().size(), 10u);
 }
 

@@ -3,9 +3,19 @@
 #include "app/gptr.h"
 #include "app/menu_items.h"
 #include "support/editor_fixture.h"
+#include "support/watchdog.h"
 #include "view/linenum.h"
 
 #include <string>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELLIT_HAS_ASAN 1
+#endif
+#endif
+#ifndef VELLIT_HAS_ASAN
+#define VELLIT_HAS_ASAN 0
+#endif
 
 namespace {
 
@@ -258,6 +268,12 @@ TEST_F(LinenumTest, WrappedLineIsNumberedOnceAtItsFirstRow) {
 
 // Eight digits and more are shown whole, in a margin wide enough for them.
 TEST_F(LinenumTest, TenMillionLinesAreNumberedWhole) {
+#if defined(__SANITIZE_ADDRESS__) || VELLIT_HAS_ASAN
+    // Ten million lines in the toolkit's buffer take minutes and gigabytes under the
+    // sanitizer's allocator; the numbers' formatting is checked in the ordinary build.
+    GTEST_SKIP() << "too large for the sanitizer build";
+#endif
+    watchdog_allow(300); // a loaded machine takes long to build the buffer
     set_font("Monospace 10");
     set_text(std::string(9999999, '\n')); // lines 1 to 10,000,000
     set_numbers(true);
