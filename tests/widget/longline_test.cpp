@@ -41,13 +41,11 @@ class LonglineTest : public EditorTest {
     bool open_file(const std::string &name, const std::string &bytes) {
         const std::string path = temp_dir() + "/" + name;
         g_file_set_contents(path.c_str(), bytes.data(), gssize(bytes.size()), nullptr);
-        DocumentInfo *fi = document_info_new();
+        DocumentInfoPtr fi(document_info_new());
         fi->path = g_strdup(path.c_str());
-        if (file_open_real(view(), fi) != 0) {
-            document_info_free(fi);
+        if (file_open_real(view(), fi.get()) != 0)
             return false;
-        }
-        document_info_make_current(fi);
+        document_info_make_current(std::move(fi));
         return true;
     }
 
