@@ -14,6 +14,7 @@ namespace {
 struct Reader {
     int fd = -1;
     gsize limit = 0;
+    bool known_too_large = false; // a file whose size is already past the limit
     guint watch = 0;
     GIOChannel *channel = nullptr;
     GString *bytes = nullptr;
@@ -57,6 +58,10 @@ GString *finish(bool keep) {
 
 // Reads at most up to the limit, so that an endless writer cannot fill the memory.
 bool read_some(StdinReaderEnd &end) {
+    if (reader.known_too_large) {
+        end = StdinReaderEnd::TOO_LARGE;
+        return false;
+    }
     gsize had = reader.bytes->len;
     gsize room = MIN(CHUNK, reader.limit - had);
     g_string_set_size(reader.bytes, had + room);
@@ -99,6 +104,14 @@ gchar *convert(const gchar *bytes, gsize len, const gchar *charset) {
     return text;
 }
 
+// A file redirected to the input tells its size: one too large need not be read first.
+bool file_too_large(int fd, gsize limit) {
+    struct stat st;
+    off_t at = lseek(fd, 0, SEEK_CUR);
+    return fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && at >= 0 && st.st_size > at &&
+           gsize(st.st_size - at) >= limit;
+}
+
 } // namespace
 
 bool stdin_reader_has_input() {
@@ -110,6 +123,7 @@ void stdin_reader_start(int fd, gsize limit, StdinReaderDone done, gpointer data
     g_return_if_fail(fd >= 0 && limit > 0 && done != nullptr && !stdin_reader_running());
     reader.fd = fd;
     reader.limit = limit;
+    reader.known_too_large = file_too_large(fd, limit);
     reader.done = done;
     reader.data = data;
     reader.bytes = g_string_new(nullptr);

@@ -3,6 +3,8 @@
 #include "file/stdin_reader.h"
 
 #include <csignal>
+#include <fcntl.h>
+#include <glib/gstdio.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <unistd.h>
@@ -149,6 +151,36 @@ TEST_F(StdinReaderTest, InputAtTheLimitIsRefusedWithoutWaitingForItsEnd) {
         EXPECT_EQ(write(fds_[1], "more", 4), -1); // reading stopped for good
         close_writer();
     }
+}
+
+// A file redirected to the input is refused by its size, before a byte of it is read.
+TEST(StdinReaderFile, FileAtTheLimitIsRefusedUnread) {
+    constexpr gsize LIMIT = 1000;
+    gchar *path = nullptr;
+    int fd = g_file_open_tmp("stdin-XXXXXX", &path, nullptr);
+    ASSERT_GE(fd, 0);
+    const std::string bytes(LIMIT + 10, 'z');
+    ASSERT_EQ(write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    struct Case {
+        off_t from; // where the input starts, as a shell leaves it after a read
+        StdinReaderEnd end;
+    } cases[] = {{0, StdinReaderEnd::TOO_LARGE}, {11, StdinReaderEnd::DONE}};
+    for (const Case &c : cases) {
+        int input = open(path, O_RDONLY);
+        ASSERT_GE(input, 0);
+        ASSERT_EQ(lseek(input, c.from, SEEK_SET), c.from);
+        int shared = dup(input); // shares the offset, and outlives the reader's descriptor
+        Result r;
+        stdin_reader_start(input, LIMIT, record, &r);
+        ASSERT_TRUE(run_until_done(r));
+        EXPECT_EQ(r.end, c.end) << c.from;
+        off_t end = c.end == StdinReaderEnd::DONE ? off_t(bytes.size()) : c.from;
+        EXPECT_EQ(lseek(shared, 0, SEEK_CUR), end) << c.from;
+        close(shared);
+    }
+    close(fd);
+    g_unlink(path);
+    g_free(path);
 }
 
 TEST(StdinReaderDecode, TextOfAnyBytesIsValidAndWithinTheLimit) {
