@@ -51,11 +51,13 @@ bool read_raw_file(GtkWidget *view, const gchar *path, RawFile &raw) {
     struct stat st;
     bool exists = stat(path, &st) == 0;
     if (exists && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        // TRANSLATORS: %s is the file's name (a FIFO, a device or a socket).
         show_file_message(view, GTK_MESSAGE_ERROR,
                           _("'%s' is not a regular file and cannot be opened as a document"), path);
         return false;
     }
     if (exists && S_ISREG(st.st_mode) && too_large(gsize(st.st_size))) {
+        // TRANSLATORS: %s is the file's name.
         show_file_message(view, GTK_MESSAGE_ERROR, _("'%s' is too large to be edited"), path);
         return false;
     }
@@ -141,6 +143,8 @@ GCharPtr encode_for_saving(GtkWidget *view, GCharPtr text, const gchar *charset,
     if (bytes)
         return bytes;
     if (g_error_matches(error.get(), G_CONVERT_ERROR, G_CONVERT_ERROR_ILLEGAL_SEQUENCE)) {
+        // TRANSLATORS: Saving failed because the text has characters that the chosen
+        // character set cannot hold; %s is the set's name, such as ISO-8859-1.
         GCharPtr msg(g_strdup_printf(_("Can't convert codeset to '%s'"), charset));
         show_message(view, GTK_MESSAGE_ERROR, msg.get());
     } else {
@@ -168,6 +172,8 @@ gint check_file_writable(const gchar *path) {
 gchar *get_file_basename(const gchar *path, gboolean decorate) {
     GCharPtr name;
     if (!path) {
+        // TRANSLATORS: The name of a document that has no file yet, in the title, in the
+        // save-changes question and on printed pages.
         name.reset(g_strdup(_("Untitled")));
     } else {
         GCharPtr base(g_path_get_basename(path));
@@ -210,6 +216,7 @@ gint file_open_real(GtkWidget *view, DocumentInfo *fi) {
         charset = get_default_charset();
     Decoded doc;
     if (!decode_raw_file(raw, charset, doc) || too_large(doc.len)) {
+        // TRANSLATORS: %s is the file's name.
         show_file_message(view, GTK_MESSAGE_ERROR, _("'%s' is too large to be edited"), fi->path);
         return -1;
     }
@@ -224,6 +231,7 @@ gint file_open_real(GtkWidget *view, DocumentInfo *fi) {
     fill_buffer(view, doc);
     doc.text.reset();
     if (cut)
+        // TRANSLATORS: %s is the file's name.
         show_file_message(view, GTK_MESSAGE_WARNING,
                           _("'%s' contains a zero byte. The text has been cut there: only what "
                             "comes before it is shown, and saving writes only what is shown."),
