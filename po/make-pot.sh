@@ -8,8 +8,11 @@ xgettext --directory="$src" --files-from="$src/po/POTFILES.in" --from-code=UTF-8
   --keyword=_ --keyword=N_ --add-comments=TRANSLATORS: --add-location=file \
   --package-name=vellit --package-version="$version" \
   --copyright-holder="The Vellit developers" --msgid-bugs-address= \
-  -o "$out.tmp"
+  -o "$out.tmp" 2>"$out.log" || {
+  cat "$out.log" >&2
+  exit 1
+}
 sed -e '1s/.*/# Translatable texts of vellit, a plain-text editor./' \
   -e '2s/.*/# Copyright (C) The Vellit developers/' \
   "$out.tmp" >"$out"
-rm -f "$out.tmp"
+rm -f "$out.tmp" "$out.log"
