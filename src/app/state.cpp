@@ -4,6 +4,12 @@
 
 AppState *pub = nullptr;
 
+void app_state_create() {
+    g_return_if_fail(pub == nullptr);
+    pub = g_new0(AppState, 1);
+    pub->fi = document_info_new();
+}
+
 DocumentInfo *document_info_new() {
     DocumentInfo *fi = g_new0(DocumentInfo, 1);
     fi->lineend = LINEEND_LF;

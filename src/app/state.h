@@ -24,6 +24,10 @@ struct AppState {
 
 extern AppState *pub;
 
+// Creates pub for the program, the widget tests and the benchmarks: a document with the
+// start-up values, no window yet.
+void app_state_create();
+
 // A record with the start-up values: no path, no character set, not forced, LF.
 DocumentInfo *document_info_new();
 // A deep copy that owns its strings.
