@@ -22,6 +22,7 @@ DocumentInfo *document_info_copy(const DocumentInfo *fi) {
     copy->charset = g_strdup(fi->charset);
     copy->forced = fi->forced;
     copy->lineend = fi->lineend;
+    copy->disk = fi->disk;
     return copy;
 }
 
@@ -38,11 +39,19 @@ void document_info_reset(DocumentInfo *fi) {
     g_clear_pointer(&fi->charset, g_free);
     fi->forced = 0;
     fi->lineend = LINEEND_LF;
+    disk_state_clear(&fi->disk);
 }
 
-void document_info_make_current(DocumentInfo *fi) {
-    if (pub->fi == fi)
+void DocumentInfoDeleter::operator()(DocumentInfo *fi) const {
+    document_info_free(fi);
+}
+
+void document_info_make_current(DocumentInfoPtr fi) {
+    g_return_if_fail(fi != nullptr);
+    if (fi.get() == pub->fi) {
+        fi.release(); // already owned as the current record
         return;
+    }
     document_info_free(pub->fi);
-    pub->fi = fi;
+    pub->fi = fi.release();
 }

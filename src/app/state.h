@@ -1,13 +1,17 @@
 // The program-wide record: the current document and the main window's widgets.
 #pragma once
 
+#include "file/disk_state.h"
+
 #include <gtk/gtk.h>
+#include <memory>
 
 struct DocumentInfo {
     gchar *path;    // file-system encoding; null for an untitled document
     gchar *charset; // null: detected when reading, the locale's set when saving
     gint forced;    // 1 when the user gave the character set by hand
     char lineend;   // a line-ending code: LINEEND_LF, LINEEND_CR or LINEEND_CR_LF
+    DiskState disk; // the file as last read or written, to tell another program's change
 };
 
 struct EditorWindow {
@@ -28,6 +32,12 @@ extern AppState *pub;
 // start-up values, no window yet.
 void app_state_create();
 
+struct DocumentInfoDeleter {
+    void operator()(DocumentInfo *fi) const;
+};
+// The owner of a record that is not (yet) the current one.
+using DocumentInfoPtr = std::unique_ptr<DocumentInfo, DocumentInfoDeleter>;
+
 // A record with the start-up values: no path, no character set, not forced, LF.
 DocumentInfo *document_info_new();
 // A deep copy that owns its strings.
@@ -36,4 +46,4 @@ void document_info_free(DocumentInfo *fi);
 // Back to the start-up values, in place.
 void document_info_reset(DocumentInfo *fi);
 // Replaces pub->fi by fi, releasing the old record.
-void document_info_make_current(DocumentInfo *fi);
+void document_info_make_current(DocumentInfoPtr fi);
