@@ -211,6 +211,8 @@ GtkWidget *create_lineend_menu(DocumentInfo *fi) {
     g_signal_connect(menu, "changed", G_CALLBACK(cb_select_lineend), fi);
     // Mixed line endings have no one style to show: none is selected until one is chosen.
     if (fi->lineend_kept) {
+        // TRANSLATORS: Tooltip of the line-ending menu of Save As, which shows no item for a
+        // file whose lines end in more than one way (LF, CR+LF, CR).
         gtk_widget_set_tooltip_text(
             menu, _("The line endings are kept as they are; choose one to convert them all"));
         return menu;
