@@ -1,0 +1,83 @@
+// The state folders and process stamps.
+#include "file/statedir.h"
+
+#include "app/gptr.h"
+
+#include <cerrno>
+#include <cstring>
+#include <glib/gstdio.h>
+#include <unistd.h>
+
+namespace {
+
+// The start time of a process, field 22 of /proc/PID/stat; 0 when the process is gone. The
+// command name in field 2 may hold spaces and parentheses, so counting starts after its last ')'.
+guint64 process_start_time(gint64 pid) {
+    GCharPtr path(g_strdup_printf("/proc/%" G_GINT64_FORMAT "/stat", pid));
+    gchar *raw = nullptr;
+    if (!g_file_get_contents(path.get(), &raw, nullptr, nullptr))
+        return 0;
+    GCharPtr contents(raw);
+    const char *p = strrchr(contents.get(), ')');
+    if (!p)
+        return 0;
+    GStrvPtr fields(g_strsplit(p + 2, " ", 0));
+    // Fields from 3 on: state is index 0, so start time (field 22) is index 19.
+    if (g_strv_length(fields.get()) < 20)
+        return 0;
+    guint64 start = 0;
+    if (!g_ascii_string_to_unsigned(fields.get()[19], 10, 1, G_MAXUINT64, &start, nullptr))
+        return 0;
+    return start;
+}
+
+} // namespace
+
+std::string statedir_folder(const char *name, GError **error) {
+    GCharPtr path(g_build_filename(g_get_user_state_dir(), "vellit", name, nullptr));
+    if (g_mkdir_with_parents(path.get(), 0700) != 0) {
+        int saved = errno;
+        GCharPtr shown(g_filename_display_name(path.get()));
+        g_set_error(error, G_FILE_ERROR, g_file_error_from_errno(saved), "%s: %s", shown.get(),
+                    g_strerror(saved));
+        return std::string();
+    }
+    return path.get();
+}
+
+ProcessStamp statedir_own_stamp() {
+    static const ProcessStamp own = [] {
+        ProcessStamp stamp;
+        stamp.pid = getpid();
+        stamp.start_time = process_start_time(stamp.pid);
+        return stamp;
+    }();
+    return own;
+}
+
+std::string statedir_stamp_to_string(const ProcessStamp &stamp) {
+    GCharPtr text(
+        g_strdup_printf("%" G_GINT64_FORMAT "-%" G_GUINT64_FORMAT, stamp.pid, stamp.start_time));
+    return text.get();
+}
+
+bool statedir_stamp_from_string(const char *text, ProcessStamp *stamp) {
+    const char *dash = text ? strchr(text, '-') : nullptr;
+    if (!dash)
+        return false;
+    std::string pid(text, dash - text);
+    guint64 p = 0, start = 0;
+    if (!g_ascii_string_to_unsigned(pid.c_str(), 10, 1, G_MAXINT32, &p, nullptr) ||
+        !g_ascii_string_to_unsigned(dash + 1, 10, 0, G_MAXUINT64, &start, nullptr))
+        return false;
+    stamp->pid = static_cast<gint64>(p);
+    stamp->start_time = start;
+    return true;
+}
+
+bool statedir_stamp_alive(const ProcessStamp &stamp) {
+    if (stamp.pid <= 0)
+        return false;
+    guint64 start = process_start_time(stamp.pid);
+    return start != 0 && start == stamp.start_time;
+}

@@ -1,0 +1,27 @@
+// The program's folders in the user's state directory, and the identity of running processes,
+// so that what a process left behind there can be told apart from what a live one still uses.
+#pragma once
+
+#include <glib.h>
+#include <string>
+
+// $XDG_STATE_HOME/vellit/NAME (by default ~/.local/state/vellit/NAME), made with mode 0700
+// where missing. Empty, with error set, when it cannot be made.
+std::string statedir_folder(const char *name, GError **error);
+
+// A process named by its id and its start time, so that a reused id is not taken for it.
+struct ProcessStamp {
+    gint64 pid = 0;
+    guint64 start_time = 0; // clock ticks after boot, as the kernel reports it
+    bool operator==(const ProcessStamp &o) const {
+        return pid == o.pid && start_time == o.start_time;
+    }
+};
+
+ProcessStamp statedir_own_stamp();
+// "PID-STARTTIME", usable in a file name.
+std::string statedir_stamp_to_string(const ProcessStamp &stamp);
+// false for anything that is not exactly that form.
+bool statedir_stamp_from_string(const char *text, ProcessStamp *stamp);
+// Whether that very process is still running.
+bool statedir_stamp_alive(const ProcessStamp &stamp);

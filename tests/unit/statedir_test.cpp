@@ -1,0 +1,86 @@
+// State folders and process stamps: a stamp names one process, not whichever reuses its id.
+#include "file/statedir.h"
+
+#include "app/gptr.h"
+
+#include <glib/gstdio.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+TEST(ProcessStamp, OwnProcessIsAlive) {
+    ProcessStamp own = statedir_own_stamp();
+    EXPECT_EQ(own.pid, getpid());
+    EXPECT_NE(own.start_time, 0u);
+    EXPECT_TRUE(statedir_stamp_alive(own));
+}
+
+TEST(ProcessStamp, SameIdWithOtherStartTimeIsNotAlive) {
+    ProcessStamp other = statedir_own_stamp();
+    other.start_time += 1;
+    EXPECT_FALSE(statedir_stamp_alive(other));
+}
+
+TEST(ProcessStamp, EndedProcessIsNotAlive) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        _exit(0);
+    ProcessStamp stamp;
+    stamp.pid = child;
+    // Reaped, its id names no process any more (or a different one, with another start time).
+    waitpid(child, nullptr, 0);
+    stamp.start_time = 1;
+    EXPECT_FALSE(statedir_stamp_alive(stamp));
+}
+
+TEST(ProcessStamp, TextRoundTripAndRejects) {
+    ProcessStamp in{4242, 987654321};
+    ProcessStamp out;
+    ASSERT_TRUE(statedir_stamp_from_string(statedir_stamp_to_string(in).c_str(), &out));
+    EXPECT_EQ(out, in);
+    for (const char *bad :
+         {"", "-", "12", "12-", "-5", "a-1", "1-b", "0-5", "1-2-3", "99999999999-1"})
+        EXPECT_FALSE(statedir_stamp_from_string(bad, &out)) << bad;
+    EXPECT_FALSE(statedir_stamp_from_string(nullptr, &out));
+}
+
+// Folders are made private, below XDG_STATE_HOME; GLib reads that variable once per process, so
+// the check runs in a child.
+TEST(StateFolder, MadePrivateUnderStateHome) {
+    GCharPtr home(g_dir_make_tmp("vellit-state-XXXXXX", nullptr));
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        g_setenv("XDG_STATE_HOME", home.get(), TRUE);
+        std::string folder = statedir_folder("drafts", nullptr);
+        GCharPtr want(g_build_filename(home.get(), "vellit", "drafts", nullptr));
+        struct stat st;
+        bool ok =
+            folder == want.get() && g_stat(folder.c_str(), &st) == 0 && (st.st_mode & 0777) == 0700;
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    GCharPtr drafts(g_build_filename(home.get(), "vellit", "drafts", nullptr));
+    GCharPtr vellit(g_build_filename(home.get(), "vellit", nullptr));
+    g_rmdir(drafts.get());
+    g_rmdir(vellit.get());
+    g_rmdir(home.get());
+}
+
+TEST(StateFolder, UnmakeableFolderReportsError) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        g_setenv("XDG_STATE_HOME", "/dev/null/state", TRUE);
+        GErrorOut err;
+        std::string folder = statedir_folder("drafts", err.out());
+        _exit(folder.empty() && err ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
