@@ -7,6 +7,8 @@ void undo_init(GtkWidget *view, GtkWidget *undo_item, GtkWidget *redo_item);
 void undo_clear_all(GtkTextBuffer *buffer);
 void undo_reset_modified_step(GtkTextBuffer *buffer);
 void undo_set_sequency(gboolean seq);
+// Closes the typed run, so that a change the program makes next is a step of its own.
+void undo_end_typing();
 void undo_set_sequency_reserve();
 void undo_undo(GtkTextBuffer *buffer);
 void undo_redo(GtkTextBuffer *buffer);

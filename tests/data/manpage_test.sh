@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The manual page has no mandoc message above STYLE and names every command-line option.
+# The manual page has no mandoc message above STYLE, no formatter warning, and names every
+# command-line option.
 #   manpage_test.sh MAN_PAGE VELLIT_BINARY
 set -uo pipefail
 page=$1
@@ -8,6 +9,13 @@ status=0
 if ! out=$(mandoc -T lint -W warning "$page" 2>&1) || [ -n "$out" ]; then
   echo "$out" >&2
   echo "$page: mandoc reports more than style" >&2
+  status=1
+fi
+# What the package's lint sees: the formatter's warnings at 80 columns.
+out=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
+if [ -n "$out" ]; then
+  echo "$out" >&2
+  echo "$page: the formatter warns" >&2
   status=1
 fi
 # Every long option of --help-all, written as the page writes it (\- for each dash).

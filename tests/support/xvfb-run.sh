@@ -19,7 +19,9 @@ fi
 export DISPLAY=":$display"
 unset WAYLAND_DISPLAY
 export XDG_CONFIG_HOME="$dir/config"
-mkdir -p "$XDG_CONFIG_HOME"
+# The list of recently used files lives there.
+export XDG_DATA_HOME="$dir/data"
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"
 if [ "$wm" = 1 ]; then
   # Openbox runs its --startup command once it manages windows; a window mapped earlier,
   # while it is still starting, can be left unmanaged and never shown.

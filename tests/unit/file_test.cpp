@@ -148,7 +148,14 @@ TEST_F(FileTest, DisplayNameOfBadlyEncodedPathIsUtf8) {
 TEST_F(FileTest, CheckFileWritable) {
     std::string fresh = path("fresh.txt");
     EXPECT_EQ(check_file_writable(fresh.c_str()), 1);
-    EXPECT_EQ(file_bytes(fresh), "") << "a missing file is created empty";
+    EXPECT_FALSE(g_file_test(fresh.c_str(), G_FILE_TEST_EXISTS)) << "the probe creates nothing";
+    put(fresh, "x");
+    struct stat before = stat_of(fresh);
+    EXPECT_EQ(check_file_writable(fresh.c_str()), 1);
+    struct stat after = stat_of(fresh);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec);
+    EXPECT_EQ(check_file_writable(path("no-folder/new.txt").c_str()), 0);
     // A FIFO without a reader would block an open for appending.
     ASSERT_EQ(mkfifo(path("pipe").c_str(), 0666), 0);
     EXPECT_EQ(check_file_writable(path("pipe").c_str()), 0);
