@@ -2,6 +2,7 @@
 #include "app/cmdline.h"
 #include "app/gptr.h"
 #include "app/i18n.h"
+#include "app/interrupted.h"
 #include "app/startup.h"
 #include "app/state.h"
 #include "app/version.h"
@@ -119,6 +120,7 @@ int main(int argc, char **argv) {
     g_set_application_name("Vellit");
 
     startup_create_window();
+    interrupted_offer();
     startup_load_document(file.from_stdin || stdin_reader_has_input(), jump_linenum, column);
     set_main_window_title();
 

@@ -29,7 +29,7 @@ done
 for section in OPTIONS FILES ENVIRONMENT 'KEYBOARD SHORTCUTS' 'SEE ALSO'; do
   grep -q "^\.SH \"\{0,1\}$section" "$page" || { echo "$page: no $section" >&2; status=1; }
 done
-for variable in LC_ALL LANG LANGUAGE XDG_CONFIG_HOME; do
+for variable in LC_ALL LANG LANGUAGE XDG_CONFIG_HOME XDG_STATE_HOME; do
   grep -q "^\.B $variable\$" "$page" || { echo "$page: $variable not described" >&2; status=1; }
 done
 exit $status

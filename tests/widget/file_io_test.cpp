@@ -202,8 +202,8 @@ TEST_F(FileIoTest, ZeroByteCutsTextWithWarning) {
 
 // Paths that cannot be read leave the document as it was, with the reason shown.
 TEST_F(FileIoTest, UnreadablePathsFailWithMessage) {
-    ASSERT_EQ(mkdir(path("folder").c_str(), 0755), 0);
-    ASSERT_EQ(mkfifo(path("fifo").c_str(), 0644), 0);
+    ASSERT_EQ(mkdir(path("read-folder").c_str(), 0755), 0);
+    ASSERT_EQ(mkfifo(path("read-fifo").c_str(), 0644), 0);
     {
         int fd = open(path("huge.txt").c_str(), O_WRONLY | O_CREAT, 0644);
         ASSERT_GE(fd, 0);
@@ -214,8 +214,8 @@ TEST_F(FileIoTest, UnreadablePathsFailWithMessage) {
         std::string path;
         const char *message_part;
     } cases[] = {
-        {path("folder"), "folder"},
-        {path("fifo"), "not a regular file"},
+        {path("read-folder"), "folder"},
+        {path("read-fifo"), "not a regular file"},
         {"/dev/zero", "not a regular file"},
         {path("huge.txt"), "too large"},
     };
