@@ -1,6 +1,9 @@
 // The program's entry point: command line, main window, first document, main loop.
+#include "app/drafting.h"
+#include "app/endings.h"
 #include "app/gptr.h"
 #include "app/i18n.h"
+#include "app/orphans.h"
 #include "app/startup.h"
 #include "app/state.h"
 #include "app/version.h"
@@ -100,6 +103,9 @@ int main(int argc, char **argv) {
     if (jump_linenum != 0)
         startup_jump_to_line(jump_linenum);
     set_main_window_title();
+    drafting_init(pub->mw->buffer);
+    endings_init();
+    orphans_offer_later();
 
     gtk_main();
     return 0;

@@ -6,6 +6,8 @@
 void undo_init(GtkWidget *view, GtkWidget *undo_item, GtkWidget *redo_item);
 void undo_clear_all(GtkTextBuffer *buffer);
 void undo_reset_modified_step(GtkTextBuffer *buffer);
+// No step of the history matches the file any more (a text recovered from elsewhere).
+void undo_forget_saved_step();
 void undo_set_sequency(gboolean seq);
 void undo_set_sequency_reserve();
 void undo_undo(GtkTextBuffer *buffer);

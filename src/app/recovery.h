@@ -1,0 +1,15 @@
+// The questions about work that an ended process left behind in the state folder.
+#pragma once
+
+#include <glib.h>
+#include <gtk/gtk.h>
+#include <string>
+
+// A time of the state folder (seconds since the epoch) as local date and time for the user.
+std::string recovery_time_text(gint64 unix_seconds);
+// "Recover the unsaved text of '%s' from %s?" with the document's display name and the time:
+// GTK_RESPONSE_YES, GTK_RESPONSE_NO, or GTK_RESPONSE_CANCEL (also when the question is closed).
+gint recovery_ask(GtkWidget *parent, const gchar *name, gint64 unix_seconds);
+// Tells that what was left behind cannot be used (reason says why) and where it was put aside,
+// so that the user can still look at it.
+void recovery_report_unusable(GtkWidget *parent, const gchar *reason, const std::string &aside);
