@@ -80,6 +80,7 @@ void write_file(const std::string &path, const std::string &bytes) {
 
 VellitProcess::VellitProcess(const Options &options) {
     config_home_ = options.config_home.empty() ? make_temp_dir() : options.config_home;
+    state_home_ = options.state_home.empty() ? make_temp_dir() : options.state_home;
     int out_pipe[2];
     int in_pipe[2] = {-1, -1};
     if (pipe(out_pipe) != 0)
@@ -100,6 +101,7 @@ VellitProcess::VellitProcess(const Options &options) {
         if (piped)
             close(in_pipe[1]);
         setenv("XDG_CONFIG_HOME", config_home_.c_str(), 1);
+        setenv("XDG_STATE_HOME", state_home_.c_str(), 1);
         for (const auto &[k, v] : options.env)
             setenv(k.c_str(), v.c_str(), 1);
         std::vector<char *> args = c_argv(argv);
@@ -150,7 +152,8 @@ std::string VellitProcess::wait_window(int timeout_ms) {
     wait_for(
         [&] {
             std::string out;
-            run_command({"xdotool", "search", "--onlyvisible", "--pid", pid, "--name", "."}, &out);
+            run_command(
+                {"xdotool", "search", "--all", "--onlyvisible", "--pid", pid, "--name", "."}, &out);
             std::istringstream lines(out);
             std::string first;
             if (std::getline(lines, first) && !first.empty())
