@@ -84,8 +84,13 @@ void copy_cb_delete_range(GtkTextBuffer *, GtkTextIter *start_iter, GtkTextIter 
 void connect_buffer(GtkTextBuffer *buffer) {
     if (copy.buffer == buffer)
         return;
-    g_return_if_fail(copy.buffer == nullptr);
+    if (copy.buffer) {
+        g_signal_handlers_disconnect_by_func(copy.buffer, (gpointer)copy_cb_insert_text, nullptr);
+        g_signal_handlers_disconnect_by_func(copy.buffer, (gpointer)copy_cb_delete_range, nullptr);
+        g_object_remove_weak_pointer(G_OBJECT(copy.buffer), (gpointer *)&copy.buffer);
+    }
     copy.buffer = buffer;
+    g_object_add_weak_pointer(G_OBJECT(buffer), (gpointer *)&copy.buffer);
     g_signal_connect_after(buffer, "insert-text", G_CALLBACK(copy_cb_insert_text), nullptr);
     g_signal_connect(buffer, "delete-range", G_CALLBACK(copy_cb_delete_range), nullptr);
 }
