@@ -31,6 +31,7 @@ struct Job {
 
 struct DraftingState {
     GtkTextBuffer *buffer = nullptr;
+    bool attached = false;
     std::string folder;
     bool folder_tried = false;
     bool failure_reported = false;
@@ -99,10 +100,12 @@ void write_in_thread(GTask *task, gpointer, gpointer data, GCancellable *) {
             draft_write_temp(job->folder, job->owner, job->meta, job->pieces, false, &error);
         if (!temp.empty()) {
             g_mutex_lock(&commit_lock);
-            if (job->generation == commit_generation)
+            if (job->generation == commit_generation) {
                 ok = draft_commit(temp, &error);
-            else
-                ok = g_unlink(temp.c_str()) == 0 || true;
+            } else {
+                g_unlink(temp.c_str()); // given up meanwhile
+                ok = true;
+            }
             g_mutex_unlock(&commit_lock);
         }
     } catch (const std::bad_alloc &) {
@@ -212,8 +215,25 @@ void stop_taking() {
 void drafting_init(GtkTextBuffer *buffer) {
     g_return_if_fail(GTK_IS_TEXT_BUFFER(buffer));
     drafting.buffer = buffer;
-    g_signal_connect_after(buffer, "changed", G_CALLBACK(drafting_cb_changed), nullptr);
-    g_signal_connect(buffer, "modified-changed", G_CALLBACK(drafting_cb_modified_changed), nullptr);
+    drafting_set_attached(TRUE);
+}
+
+void drafting_set_attached(gboolean attached) {
+    g_return_if_fail(drafting.buffer != nullptr);
+    if (bool(attached) == drafting.attached)
+        return;
+    drafting.attached = attached;
+    if (attached) {
+        g_signal_connect_after(drafting.buffer, "changed", G_CALLBACK(drafting_cb_changed),
+                               nullptr);
+        g_signal_connect(drafting.buffer, "modified-changed",
+                         G_CALLBACK(drafting_cb_modified_changed), nullptr);
+        return;
+    }
+    stop_taking();
+    g_signal_handlers_disconnect_by_func(drafting.buffer, (gpointer)drafting_cb_changed, nullptr);
+    g_signal_handlers_disconnect_by_func(drafting.buffer, (gpointer)drafting_cb_modified_changed,
+                                         nullptr);
 }
 
 void drafting_discard() {

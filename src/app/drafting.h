@@ -15,3 +15,5 @@ void drafting_discard();
 bool drafting_bring_up_to_date(GError **error);
 // Whether a draft is waiting to be taken, being copied or being written.
 bool drafting_busy();
+// Stops watching the buffer (dropping what is under way), or starts again: for measurements.
+void drafting_set_attached(gboolean attached);
