@@ -154,6 +154,7 @@ gboolean cb_offer(gpointer) {
 } // namespace
 
 void orphans_offer_later() {
+    orphans.recovered_here = false;
     if (const gchar *handed = g_getenv(ORPHANS_HANDOVER_VARIABLE)) {
         orphans.handed_over = handed;
         // Processes that this one starts must not take it too.

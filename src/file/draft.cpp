@@ -142,7 +142,9 @@ bool stamp_of(const std::string &name, bool *temporary, ProcessStamp *stamp) {
 
 gint64 modification_time(const std::string &file) {
     GStatBuf st;
-    return g_stat(file.c_str(), &st) == 0 ? gint64(st.st_mtime) : 0;
+    if (g_stat(file.c_str(), &st) != 0)
+        return 0;
+    return gint64(st.st_mtim.tv_sec) * G_GINT64_CONSTANT(1000000000) + st.st_mtim.tv_nsec;
 }
 
 } // namespace
