@@ -3,7 +3,7 @@
 // then Undo back to the start and Redo to the end; prints the ratios and the history's memory.
 //   bench/run-undo-typing.sh [BUILD_DIR] [ROUNDS]
 #include "app/config.h"
-#include "app/menu.h"
+#include "app/menu_items.h"
 #include "app/startup.h"
 #include "app/state.h"
 #include "app/window.h"
@@ -166,10 +166,9 @@ void create_window() {
     pub = g_new0(AppState, 1);
     pub->fi = document_info_new();
     pub->mw = create_main_window();
-    ConfigValues config = {600, 400, g_strdup("Monospace 12"), 0, 0, 0};
+    ConfigValues config = {600, 400, "Monospace 12", 0, 0, 0};
     startup_apply_config(&config);
     gtk_widget_show_all(pub->mw->window);
-    g_free(config.fontname);
     startup_attach_features();
     gtk_widget_grab_focus(pub->mw->view);
     while (!gtk_widget_get_mapped(pub->mw->view))

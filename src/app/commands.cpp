@@ -10,15 +10,13 @@
 #include "app/version.h"
 #include "file/file.h"
 #include "file/selector.h"
+#include "print/print.h"
 #include "view/undo.h"
 #include "view/view.h"
 
 #include <cstring>
 
 namespace {
-
-constexpr gint MODE_OPEN = 1;
-constexpr gint MODE_SAVE_AS = 0;
 
 struct CommandState {
     gboolean keep_above = FALSE;
@@ -99,18 +97,27 @@ gint on_file_save_as() {
     return 0;
 }
 
+void on_file_print_preview() {
+    GCharPtr name(get_file_basename(pub->fi->path, FALSE));
+    create_gtkprint_preview_session(pub->mw->view, name.get());
+}
+
+void on_file_print() {
+    GCharPtr name(get_file_basename(pub->fi->path, FALSE));
+    create_gtkprint_session(pub->mw->view, name.get());
+}
+
 void on_file_close() {
     if (check_text_modification() != 0)
         return;
     GtkWidget *view = pub->mw->view;
     GtkTextBuffer *buffer = pub->mw->buffer;
-    force_block_cb_modified_changed(view);
+    ModifiedChangedBlock block(view);
     gtk_text_buffer_set_text(buffer, "", 0);
     gtk_text_buffer_set_modified(buffer, FALSE);
     document_info_reset(pub->fi);
     undo_clear_all(buffer);
     force_call_cb_modified_changed(view);
-    force_unblock_cb_modified_changed(view);
 }
 
 gboolean on_file_quit(GtkWidget *, GdkEvent *, gpointer) {

@@ -10,6 +10,8 @@ void on_file_new();
 void on_file_open();
 gint on_file_save();
 gint on_file_save_as();
+void on_file_print_preview();
+void on_file_print();
 void on_file_close();
 // Also the main window's "delete-event" handler: TRUE when the quit was cancelled.
 gboolean on_file_quit(GtkWidget *widget = nullptr, GdkEvent *event = nullptr,

@@ -1,7 +1,7 @@
 #include "app/config.h"
 
 #include "app/gptr.h"
-#include "app/menu.h"
+#include "app/menu_items.h"
 #include "app/state.h"
 #include "app/version.h"
 #include "view/font.h"
@@ -75,15 +75,13 @@ gboolean read_int(FILE *fp, gint *value, gboolean positive) {
     return TRUE;
 }
 
-gboolean read_font_name(FILE *fp, gchar **fontname) {
+gboolean read_font_name(FILE *fp, std::string *fontname) {
     Line line;
     if (!read_line(fp, &line))
         return FALSE;
     const gchar *name = g_strchomp(line.text->str);
-    if (line.usable && name[0] && g_utf8_validate(name, -1, nullptr)) {
-        g_free(*fontname);
-        *fontname = g_strdup(name);
-    }
+    if (line.usable && name[0] && g_utf8_validate(name, -1, nullptr))
+        *fontname = name;
     return TRUE;
 }
 
@@ -94,18 +92,14 @@ void read_values(FILE *fp, ConfigValues *values) {
            read_int(fp, &values->linenumbers, FALSE) && read_int(fp, &values->autoindent, FALSE));
 }
 
-gint check_item_state(const gchar *path) {
-    return gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(menu_get_item(path))) ? 1 : 0;
-}
-
 gchar *config_text() {
     gint width = 0, height = 0;
     gtk_window_get_size(GTK_WINDOW(pub->mw->window), &width, &height);
     GCharPtr fontname(get_font_name_from_widget(pub->mw->view));
     return g_strdup_printf("%s\n%d\n%d\n%s\n%d\n%d\n%d\n", PROGRAM_VERSION, width, height,
-                           fontname.get(), check_item_state("/Options/Word Wrap"),
-                           check_item_state("/Options/Line Numbers"),
-                           check_item_state("/Options/Auto Indent"));
+                           fontname.get(), menu_check_item_get_active("/Options/Word Wrap"),
+                           menu_check_item_get_active("/Options/Line Numbers"),
+                           menu_check_item_get_active("/Options/Auto Indent"));
 }
 
 // The new text goes to a temporary file beside the old one and replaces it only when all

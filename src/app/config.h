@@ -2,11 +2,12 @@
 #pragma once
 
 #include <glib.h>
+#include <string>
 
 struct ConfigValues {
     gint width;
     gint height;
-    gchar *fontname;
+    std::string fontname;
     gint wordwrap;
     gint linenumbers;
     gint autoindent;

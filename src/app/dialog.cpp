@@ -1,15 +1,15 @@
 #include "app/dialog.h"
 
 #include "app/gptr.h"
+#include "app/toplevel.h"
 
 namespace {
 
 // The finished text always goes through "%s", so a '%' in a file name is shown as it is.
 GtkWidget *create_message_dialog(GtkWidget *parent, GtkMessageType type, const gchar *text) {
-    GtkWidget *toplevel = parent ? gtk_widget_get_toplevel(parent) : nullptr;
     GtkWidget *dialog =
-        gtk_message_dialog_new(GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr,
-                               GTK_DIALOG_DESTROY_WITH_PARENT, type, GTK_BUTTONS_NONE, "%s", text);
+        gtk_message_dialog_new(toplevel_window(parent), GTK_DIALOG_DESTROY_WITH_PARENT, type,
+                               GTK_BUTTONS_NONE, "%s", text);
     gtk_window_set_resizable(GTK_WINDOW(dialog), FALSE);
     return dialog;
 }

@@ -5,28 +5,14 @@
 
 #include "app/commands.h"
 #include "app/i18n.h"
-#include "print/print.h"
-#include "search/search.h"
-#include "view/font.h"
-#include "view/indent.h"
-#include "view/linenum.h"
-#include "view/view.h"
+#include "app/menu_items.h"
+#include "app/option_commands.h"
+#include "app/search_commands.h"
 
 #include <gdk/gdkkeysyms.h>
 #include <iterator>
 
 namespace {
-
-struct MenuState {
-    GtkItemFactory *factory = nullptr;
-    GtkWidget *save = nullptr;
-    GtkWidget *cut = nullptr;
-    GtkWidget *copy = nullptr;
-    GtkWidget *paste = nullptr;
-    GtkWidget *del = nullptr;
-    gint find_next_enabled = 0;
-};
-MenuState menu;
 
 // Item-factory callbacks receive (data, action, widget); the commands ignore them.
 template <auto Command> void item_cb(gpointer, guint, GtkWidget *) {
@@ -123,9 +109,10 @@ void add_item_accelerator(GtkAccelGroup *group, const gchar *path, guint key,
 
 GtkWidget *create_menu_bar(GtkWidget *window) {
     GtkAccelGroup *group = gtk_accel_group_new();
-    menu.factory = gtk_item_factory_new(GTK_TYPE_MENU_BAR, "<main>", group);
-    gtk_item_factory_set_translate_func(menu.factory, menu_translate, nullptr, nullptr);
-    create_menu_items(menu.factory);
+    GtkItemFactory *factory = gtk_item_factory_new(GTK_TYPE_MENU_BAR, "<main>", group);
+    gtk_item_factory_set_translate_func(factory, menu_translate, nullptr, nullptr);
+    create_menu_items(factory);
+    menu_items_init(factory);
     gtk_window_add_accel_group(GTK_WINDOW(window), group);
     g_object_unref(group);
 
@@ -141,44 +128,9 @@ GtkWidget *create_menu_bar(GtkWidget *window) {
     gtk_widget_set_sensitive(menu_get_item("/Search/Find Next"), FALSE);
     gtk_widget_set_sensitive(menu_get_item("/Search/Find Previous"), FALSE);
 
-    menu.save = menu_get_item("/File/Save");
-    menu.cut = menu_get_item("/Edit/Cut");
-    menu.copy = menu_get_item("/Edit/Copy");
-    menu.paste = menu_get_item("/Edit/Paste");
-    menu.del = menu_get_item("/Edit/Delete");
     menu_sensitivity_from_selection_bound(FALSE);
 
-    return gtk_item_factory_get_widget(menu.factory, "<main>");
-}
-
-GtkWidget *menu_get_item(const gchar *path) {
-    g_return_val_if_fail(menu.factory != nullptr, nullptr);
-    return gtk_item_factory_get_item(menu.factory, path);
-}
-
-void menu_sensitivity_from_modified_flag(gboolean is_text_modified) {
-    gtk_widget_set_sensitive(menu.save, is_text_modified);
-}
-
-void menu_sensitivity_from_selection_bound(gboolean is_bound_exist) {
-    gtk_widget_set_sensitive(menu.cut, is_bound_exist);
-    gtk_widget_set_sensitive(menu.copy, is_bound_exist);
-    gtk_widget_set_sensitive(menu.del, is_bound_exist);
-}
-
-void menu_sensitivity_from_clipboard() {
-    GtkClipboard *clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
-    gtk_widget_set_sensitive(menu.paste, gtk_clipboard_wait_is_text_available(clipboard));
-}
-
-void menu_sensitivity_from_search() {
-    gtk_widget_set_sensitive(menu_get_item("/Search/Find Next"), TRUE);
-    gtk_widget_set_sensitive(menu_get_item("/Search/Find Previous"), TRUE);
-    menu.find_next_enabled = 1;
-}
-
-gint menu_find_next_enabled() {
-    return menu.find_next_enabled;
+    return gtk_item_factory_get_widget(factory, "<main>");
 }
 
 gchar *menu_translate(const gchar *path, gpointer) {

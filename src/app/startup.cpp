@@ -1,27 +1,23 @@
 #include "app/startup.h"
 
 #include "app/gptr.h"
-#include "app/menu.h"
+#include "app/menu_items.h"
 #include "app/state.h"
 #include "app/window.h"
 #include "file/charset.h"
 #include "file/dnd.h"
 #include "file/file.h"
+#include "view/cursor.h"
 #include "view/font.h"
 #include "view/hlight.h"
 #include "view/indent.h"
 #include "view/undo.h"
-#include "view/view.h"
 
 #include <cstdio>
 #include <sys/select.h>
 #include <unistd.h>
 
 namespace {
-
-void set_check_item(const gchar *path, gint state) {
-    gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(menu_get_item(path)), state != 0);
-}
 
 // Piped text is taken in the locale's set; bytes that are not valid there are read as
 // ISO-8859-1, so that none of them is lost.
@@ -54,22 +50,21 @@ void load_stdin() {
 
 void startup_create_window() {
     pub->mw = create_main_window();
-    ConfigValues config = {600, 400, g_strdup("Monospace 12"), 0, 0, 0};
+    ConfigValues config = {600, 400, "Monospace 12", 0, 0, 0};
     load_config_file(&config);
     startup_apply_config(&config);
     gtk_widget_show_all(pub->mw->window);
-    g_free(config.fontname);
     startup_attach_features();
 }
 
 void startup_apply_config(const ConfigValues *values) {
     EditorWindow *mw = pub->mw;
     gtk_window_set_default_size(GTK_WINDOW(mw->window), values->width, values->height);
-    set_text_font_by_name(mw->view, values->fontname);
-    set_check_item("/Options/Word Wrap", values->wordwrap);
-    set_check_item("/Options/Line Numbers", values->linenumbers);
+    set_text_font_by_name(mw->view, values->fontname.c_str());
+    menu_check_item_set_active("/Options/Word Wrap", values->wordwrap);
+    menu_check_item_set_active("/Options/Line Numbers", values->linenumbers);
     indent_refresh_tab_width(mw->view);
-    set_check_item("/Options/Auto Indent", values->autoindent);
+    menu_check_item_set_active("/Options/Auto Indent", values->autoindent);
 }
 
 void startup_attach_features() {

@@ -1,5 +1,7 @@
 #include "app/state.h"
 
+#include "file/lineend.h"
+
 AppState *pub = nullptr;
 
 DocumentInfo *document_info_new() {

@@ -3,16 +3,11 @@
 
 #include <gtk/gtk.h>
 
-// Line-ending codes kept in DocumentInfo::lineend.
-constexpr char LINEEND_LF = 10;
-constexpr char LINEEND_CR = 13;
-constexpr char LINEEND_CR_LF = 23;
-
 struct DocumentInfo {
     gchar *path;    // file-system encoding; null for an untitled document
     gchar *charset; // null: detected when reading, the locale's set when saving
     gint forced;    // 1 when the user gave the character set by hand
-    char lineend;   // LINEEND_LF, LINEEND_CR or LINEEND_CR_LF
+    char lineend;   // a line-ending code: LINEEND_LF, LINEEND_CR or LINEEND_CR_LF
 };
 
 struct EditorWindow {

@@ -9,8 +9,8 @@
 #include "app/state.h"
 #include "app/window.h"
 #include "file/file.h"
+#include "view/keyval.h"
 #include "view/undo.h"
-#include "view/view.h"
 
 #include <array>
 

@@ -3,7 +3,7 @@
 #include "app/dialog.h"
 #include "app/gptr.h"
 #include "app/i18n.h"
-#include "app/menu.h"
+#include "app/menu_items.h"
 #include "file/charset.h"
 #include "file/lineend.h"
 #include "file/safewrite.h"

@@ -1,8 +1,6 @@
 // Line-ending styles: detection, normalisation to LF, and conversion back for saving.
 #include "file/lineend.h"
 
-#include "app/state.h"
-
 #include <cstring>
 
 gint detect_line_ending(const gchar *text) {

@@ -3,6 +3,12 @@
 
 #include <glib.h>
 
+// Line-ending codes, as kept in DocumentInfo::lineend.
+constexpr char LINEEND_LF = 10;
+constexpr char LINEEND_CR = 13;
+constexpr char LINEEND_CR_LF = 23;
+
+// The code of the first line break in text: LF also for none.
 gint detect_line_ending(const gchar *text);
 // Rewrites text in place: CR LF and lone CR become LF.
 void convert_line_ending_to_lf(gchar *text);

@@ -3,11 +3,11 @@
 #include "app/dialog.h"
 #include "app/gptr.h"
 #include "app/i18n.h"
+#include "app/toplevel.h"
 #include "file/charset.h"
+#include "file/lineend.h"
 
 namespace {
-
-constexpr gint MODE_OPEN = 1;
 
 struct LineEndItem {
     const char *label;
@@ -21,7 +21,7 @@ constexpr LineEndItem lineend_items[] = {
 
 // One dialog at a time; what it holds is forgotten when the next one starts.
 struct SelectorState {
-    gint mode = MODE_OPEN;
+    SelectorMode mode = MODE_OPEN;
     gint prev_index = 0;
     gint cur_index = 0;
     gboolean menu_init = FALSE; // filling and preselecting: the change handler only counts
@@ -65,9 +65,8 @@ gint update_other_codeset_item(const gchar *charset) {
 }
 
 void cb_codeset_entry_changed(GtkEntry *entry) {
-    GtkWidget *dialog = gtk_widget_get_toplevel(GTK_WIDGET(entry));
-    gtk_dialog_set_response_sensitive(GTK_DIALOG(dialog), GTK_RESPONSE_OK,
-                                      gtk_entry_get_text(entry)[0] != '\0');
+    gtk_dialog_set_response_sensitive(GTK_DIALOG(toplevel_window(GTK_WIDGET(entry))),
+                                      GTK_RESPONSE_OK, gtk_entry_get_text(entry)[0] != '\0');
 }
 
 GtkWidget *create_other_codeset_dialog(const DocumentInfo *fi, GtkWidget **entry_out) {
@@ -304,8 +303,8 @@ const CharsetTable *get_charset_table() {
 }
 
 DocumentInfo *get_fileinfo_from_selector(DocumentInfo *fi, gint mode) {
-    g_return_val_if_fail(fi != nullptr, nullptr);
-    sel.mode = mode;
+    g_return_val_if_fail(fi != nullptr && (mode == MODE_OPEN || mode == MODE_SAVE_AS), nullptr);
+    sel.mode = SelectorMode(mode);
     DocumentInfo *copy = document_info_copy(fi);
     create_file_selector(copy);
     gboolean accepted = run_file_selector(copy);

@@ -2,8 +2,7 @@
 
 #include "app/dialog.h"
 #include "app/gptr.h"
-#include "app/state.h"
-#include "file/file.h"
+#include "app/toplevel.h"
 
 #include <cstring>
 
@@ -46,11 +45,6 @@ struct PrintState {
     gint n_pages = 1;
 };
 PrintState ps;
-
-GtkWindow *toplevel_of(GtkWidget *view) {
-    GtkWidget *toplevel = gtk_widget_get_toplevel(view);
-    return GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr;
-}
 
 GtkPageSetup *get_page_setup() {
     if (!ps.page_setup) {
@@ -204,23 +198,13 @@ GtkPrintOperationResult run_print_operation(GtkWidget *view, GtkPrintOperationAc
                                             GtkPrintOperation *operation) {
     GErrorOut error;
     GtkPrintOperationResult result =
-        gtk_print_operation_run(operation, action, toplevel_of(view), error.out());
+        gtk_print_operation_run(operation, action, toplevel_window(view), error.out());
     if (result == GTK_PRINT_OPERATION_RESULT_ERROR && error)
         show_print_error(view, error->message);
     return result;
 }
 
 } // namespace
-
-void on_file_print() {
-    GCharPtr name(get_file_basename(pub->fi->path, FALSE));
-    create_gtkprint_session(pub->mw->view, name.get());
-}
-
-void on_file_print_preview() {
-    GCharPtr name(get_file_basename(pub->fi->path, FALSE));
-    create_gtkprint_preview_session(pub->mw->view, name.get());
-}
 
 void create_gtkprint_session(GtkWidget *view, const gchar *title) {
     g_return_if_fail(GTK_IS_TEXT_VIEW(view));

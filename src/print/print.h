@@ -3,10 +3,6 @@
 
 #include <gtk/gtk.h>
 
-// "/File/Print..." and "/File/Print Preview".
-void on_file_print();
-void on_file_print_preview();
-
 // A print run with the print dialog; the settings of an applied run are kept for later runs.
 void create_gtkprint_session(GtkWidget *view, const gchar *title);
 // A run through the toolkit's previewer; the kept settings are used, never changed.

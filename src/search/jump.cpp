@@ -3,9 +3,8 @@
 
 #include "app/dialog.h"
 #include "app/i18n.h"
-#include "app/state.h"
-#include "search/search.h"
-#include "view/view.h"
+#include "app/toplevel.h"
+#include "view/cursor.h"
 
 namespace {
 
@@ -13,9 +12,9 @@ constexpr guint TABLE_SPACING = 8;
 constexpr gint SPIN_WIDTH_CHARS = 8;
 
 GtkWidget *create_dialog_jump_to(GtkWidget *view) {
-    GtkWidget *dialog = gtk_dialog_new_with_buttons(
-        _("Jump To"), GTK_WINDOW(gtk_widget_get_toplevel(view)), GTK_DIALOG_DESTROY_WITH_PARENT,
-        GTK_STOCK_CANCEL, GTK_RESPONSE_CANCEL, NULL);
+    GtkWidget *dialog = gtk_dialog_new_with_buttons(_("Jump To"), toplevel_window(view),
+                                                    GTK_DIALOG_DESTROY_WITH_PARENT,
+                                                    GTK_STOCK_CANCEL, GTK_RESPONSE_CANCEL, NULL);
     gtk_dialog_set_has_separator(GTK_DIALOG(dialog), FALSE);
     GtkWidget *button = create_button_with_stock_image(_("_Jump"), GTK_STOCK_JUMP_TO);
     gtk_widget_set_can_default(button, TRUE);
@@ -25,8 +24,7 @@ GtkWidget *create_dialog_jump_to(GtkWidget *view) {
 
 // Line numbers count from 1; a final line break starts one more, empty, line.
 GtkWidget *create_spin_button(GtkTextBuffer *buffer) {
-    GtkTextIter cursor, end;
-    gtk_text_buffer_get_iter_at_mark(buffer, &cursor, gtk_text_buffer_get_insert(buffer));
+    GtkTextIter cursor = cursor_iter(buffer), end;
     gtk_text_buffer_get_end_iter(buffer, &end);
     GtkObject *adjustment = gtk_adjustment_new(gtk_text_iter_get_line(&cursor) + 1, 1,
                                                gtk_text_iter_get_line(&end) + 1, 1, 1, 0);
@@ -70,8 +68,4 @@ void run_dialog_jump_to(GtkWidget *view) {
         scroll_to_cursor(buffer, 0.25);
     }
     gtk_widget_destroy(dialog);
-}
-
-void on_search_jump_to() {
-    run_dialog_jump_to(pub->mw->view);
 }

@@ -3,9 +3,9 @@
 
 #include "app/dialog.h"
 #include "app/i18n.h"
-#include "app/menu.h"
-#include "app/state.h"
+#include "app/toplevel.h"
 #include "search/search.h"
+#include "view/cursor.h"
 #include "view/hlight.h"
 #include "view/undo.h"
 #include "view/user_action.h"
@@ -20,7 +20,7 @@ ReplaceState dlg;
 constexpr guint TABLE_SPACING = 8;
 
 void set_ok_sensitive(GtkEditable *entry, gboolean sensitive) {
-    GtkWidget *dialog = gtk_widget_get_toplevel(GTK_WIDGET(entry));
+    GtkWindow *dialog = toplevel_window(GTK_WIDGET(entry));
     if (GTK_IS_DIALOG(dialog))
         gtk_dialog_set_response_sensitive(GTK_DIALOG(dialog), GTK_RESPONSE_OK, sensitive);
 }
@@ -70,18 +70,18 @@ void attach_check(GtkWidget *table, const gchar *text, guint row, gint active,
     gtk_table_attach_defaults(GTK_TABLE(table), check, 0, 2, row, row + 1);
 }
 
-GtkWidget *create_dialog_search(GtkWidget *view, gint mode) {
+GtkWidget *create_dialog_search(GtkWidget *view, DialogMode mode) {
     const gboolean replace = mode == DIALOG_REPLACE;
     GtkWidget *dialog = gtk_dialog_new_with_buttons(
-        replace ? _("Replace") : _("Find"), GTK_WINDOW(gtk_widget_get_toplevel(view)),
-        GTK_DIALOG_DESTROY_WITH_PARENT, GTK_STOCK_CANCEL, GTK_RESPONSE_CANCEL,
+        replace ? _("Replace") : _("Find"), toplevel_window(view), GTK_DIALOG_DESTROY_WITH_PARENT,
+        GTK_STOCK_CANCEL, GTK_RESPONSE_CANCEL,
         replace ? GTK_STOCK_FIND_AND_REPLACE : GTK_STOCK_FIND, GTK_RESPONSE_OK, NULL);
     gtk_dialog_set_has_separator(GTK_DIALOG(dialog), FALSE);
     gtk_window_set_resizable(GTK_WINDOW(dialog), FALSE);
     return dialog;
 }
 
-GtkWidget *create_table(GtkWidget *dialog, gint mode) {
+GtkWidget *create_table(GtkWidget *dialog, DialogMode mode) {
     GtkWidget *table = gtk_table_new(mode + 2, 2, FALSE);
     gtk_table_set_row_spacings(GTK_TABLE(table), TABLE_SPACING);
     gtk_table_set_col_spacings(GTK_TABLE(table), TABLE_SPACING);
@@ -104,18 +104,6 @@ GtkWidget *attach_find_entry(GtkWidget *dialog, GtkWidget *table) {
         gtk_dialog_set_response_sensitive(GTK_DIALOG(dialog), GTK_RESPONSE_OK, TRUE);
     }
     return entry;
-}
-
-GtkTextIter iter_at_insert(GtkTextBuffer *buffer) {
-    GtkTextIter iter;
-    gtk_text_buffer_get_iter_at_mark(buffer, &iter, gtk_text_buffer_get_insert(buffer));
-    return iter;
-}
-
-void remove_all_marks(GtkTextBuffer *buffer) {
-    GtkTextIter start, end;
-    gtk_text_buffer_get_bounds(buffer, &start, &end);
-    gtk_text_buffer_remove_all_tags(buffer, &start, &end);
 }
 
 // Replaces [start, end) as a user's deletion and insertion; returns the iterator behind the
@@ -146,8 +134,7 @@ GtkTextIter replace_range(GtkTextBuffer *buffer, GtkTextIter start, GtkTextIter 
 gboolean ask_replace(GtkWidget *view, GtkWidget **question, gboolean *stop) {
     GtkTextBuffer *buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
     if (!*question) {
-        *question =
-            create_dialog_message_question(gtk_widget_get_toplevel(view), "%s", _("Replace?"));
+        *question = create_dialog_message_question(view, "%s", _("Replace?"));
         // With the focus on its selectable text, the question would take the primary
         // selection, and the buffer would drop the occurrence's selection.
         gtk_widget_grab_focus(
@@ -188,7 +175,7 @@ void replace_asking(GtkWidget *view) {
 
 void replace_at_once(GtkWidget *view) {
     GtkTextBuffer *buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
-    GtkTextIter cursor = iter_at_insert(buffer);
+    GtkTextIter cursor = cursor_iter(buffer);
     GtkTextMark *home = gtk_text_buffer_create_mark(buffer, nullptr, &cursor, FALSE);
     const gint count = replace_all_occurrences(buffer);
     if (!hlight_check_searched())
@@ -196,8 +183,7 @@ void replace_at_once(GtkWidget *view) {
     gtk_text_buffer_get_iter_at_mark(buffer, &cursor, home);
     gtk_text_buffer_place_cursor(buffer, &cursor);
     gtk_text_buffer_delete_mark(buffer, home);
-    run_dialog_message(gtk_widget_get_toplevel(view), GTK_MESSAGE_INFO, _("%d strings replaced"),
-                       count);
+    run_dialog_message(view, GTK_MESSAGE_INFO, _("%d strings replaced"), count);
     undo_set_sequency(FALSE);
 }
 
@@ -208,7 +194,7 @@ gint replace_all_occurrences(GtkTextBuffer *buffer) {
     const gchar *needle = search_state().search_string.get();
     g_return_val_if_fail(needle && *needle, 0);
     const GtkSourceSearchFlags flags = search_flags();
-    remove_all_marks(buffer);
+    hlight_remove_all(buffer);
     GtkTextIter iter, ms, me;
     gtk_text_buffer_get_start_iter(buffer, &iter);
     gint count = 0;
@@ -232,7 +218,7 @@ void document_replace_real(GtkWidget *view) {
         replace_asking(view);
 }
 
-gint run_dialog_search(GtkWidget *view, gint mode) {
+gint run_dialog_search(GtkWidget *view, DialogMode mode) {
     g_return_val_if_fail(GTK_IS_TEXT_VIEW(view), GTK_RESPONSE_CANCEL);
     SearchState &st = search_state();
     GtkWidget *dialog = create_dialog_search(view, mode);
@@ -261,16 +247,4 @@ gint run_dialog_search(GtkWidget *view, gint mode) {
     else
         document_replace_real(view);
     return response;
-}
-
-void on_search_find() {
-    if (run_dialog_search(pub->mw->view, DIALOG_FIND) == GTK_RESPONSE_OK &&
-        !menu_find_next_enabled())
-        menu_sensitivity_from_search();
-}
-
-void on_search_replace() {
-    if (run_dialog_search(pub->mw->view, DIALOG_REPLACE) == GTK_RESPONSE_OK &&
-        !menu_find_next_enabled())
-        menu_sensitivity_from_search();
 }

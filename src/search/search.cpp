@@ -3,19 +3,12 @@
 
 #include "app/dialog.h"
 #include "app/i18n.h"
-#include "app/state.h"
+#include "view/cursor.h"
 #include "view/hlight.h"
-#include "view/view.h"
 
 namespace {
 
 SearchState state;
-
-GtkTextIter iter_at_insert(GtkTextBuffer *buffer) {
-    GtkTextIter iter;
-    gtk_text_buffer_get_iter_at_mark(buffer, &iter, gtk_text_buffer_get_insert(buffer));
-    return iter;
-}
 
 gboolean find_forward(const GtkTextIter *from, GtkTextIter *ms, GtkTextIter *me) {
     return gtk_source_iter_forward_search(from, state.search_string.get(), search_flags(), ms, me,
@@ -54,19 +47,17 @@ gboolean search_backward(GtkTextBuffer *buffer, const GtkTextIter *from, GtkText
 // The warning's selectable text takes the primary selection, and the buffer then drops its
 // own: put the selection back as it was.
 void warn_not_found(GtkWidget *view, GtkTextBuffer *buffer) {
-    GtkTextIter bound, cursor;
+    GtkTextIter bound, cursor = cursor_iter(buffer);
     gtk_text_buffer_get_iter_at_mark(buffer, &bound, gtk_text_buffer_get_selection_bound(buffer));
-    gtk_text_buffer_get_iter_at_mark(buffer, &cursor, gtk_text_buffer_get_insert(buffer));
     const gint bound_offset = gtk_text_iter_get_offset(&bound);
     const gint cursor_offset = gtk_text_iter_get_offset(&cursor);
-    run_dialog_message(gtk_widget_get_toplevel(view), GTK_MESSAGE_WARNING, "%s",
-                       _("Search string not found"));
+    run_dialog_message(view, GTK_MESSAGE_WARNING, "%s", _("Search string not found"));
     gtk_text_buffer_get_iter_at_offset(buffer, &bound, bound_offset);
     gtk_text_buffer_get_iter_at_offset(buffer, &cursor, cursor_offset);
     gtk_text_buffer_select_range(buffer, &cursor, &bound);
 }
 
-gboolean wants_highlight(gint mode) {
+gboolean wants_highlight(SearchMode mode) {
     if (mode == SEARCH_FIND)
         return TRUE;
     return mode != SEARCH_REPLACE && !hlight_check_searched();
@@ -88,9 +79,9 @@ gint highlight_all_matches(GtkTextBuffer *buffer, const gchar *string) {
     g_return_val_if_fail(GTK_IS_TEXT_BUFFER(buffer), 0);
     if (!string)
         return 0;
-    GtkTextIter iter, end, ms, me;
-    gtk_text_buffer_get_bounds(buffer, &iter, &end);
-    gtk_text_buffer_remove_all_tags(buffer, &iter, &end);
+    hlight_remove_all(buffer);
+    GtkTextIter iter, ms, me;
+    gtk_text_buffer_get_start_iter(buffer, &iter);
     gint found = 0;
     const GtkSourceSearchFlags flags = search_flags();
     while (gtk_source_iter_forward_search(&iter, string, flags, &ms, &me, nullptr)) {
@@ -103,7 +94,7 @@ gint highlight_all_matches(GtkTextBuffer *buffer, const gchar *string) {
     return found;
 }
 
-gint document_search_real(GtkWidget *view, gint mode) {
+gint document_search_real(GtkWidget *view, SearchMode mode) {
     g_return_val_if_fail(GTK_IS_TEXT_VIEW(view), 0);
     GtkTextBuffer *buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
     if (!state.search_string)
@@ -112,7 +103,7 @@ gint document_search_real(GtkWidget *view, gint mode) {
         highlight_all_matches(buffer, state.search_string.get());
     gtk_text_mark_set_visible(gtk_text_buffer_get_selection_bound(buffer), FALSE);
 
-    const GtkTextIter cursor = iter_at_insert(buffer);
+    const GtkTextIter cursor = cursor_iter(buffer);
     GtkTextIter ms, me;
     gboolean found = mode == SEARCH_PREVIOUS ? search_backward(buffer, &cursor, &ms, &me)
                                              : search_forward(buffer, &cursor, &ms, &me);
@@ -133,12 +124,4 @@ void cb_toggle_match_case(GtkToggleButton *button, gpointer) {
 
 void cb_toggle_replace_all(GtkToggleButton *button, gpointer) {
     state.replace_all = gtk_toggle_button_get_active(button) ? 1 : 0;
-}
-
-void on_search_find_next() {
-    document_search_real(pub->mw->view, SEARCH_NEXT);
-}
-
-void on_search_find_previous() {
-    document_search_real(pub->mw->view, SEARCH_PREVIOUS);
 }

@@ -20,14 +20,16 @@ SearchState &search_state();
 GtkSourceSearchFlags search_flags();
 
 // Search modes of document_search_real.
-constexpr gint SEARCH_FIND = 0;      // after the Find dialog: marks all, warns when none
-constexpr gint SEARCH_NEXT = 1;      // Find Next
-constexpr gint SEARCH_PREVIOUS = -1; // Find Previous
-constexpr gint SEARCH_REPLACE = 2;   // one step of the asking replace
+enum SearchMode : gint {
+    SEARCH_FIND = 0,      // after the Find dialog: marks all, warns when none
+    SEARCH_NEXT = 1,      // Find Next
+    SEARCH_PREVIOUS = -1, // Find Previous
+    SEARCH_REPLACE = 2,   // one step of the asking replace
+};
 
 // Selects the next (or previous) occurrence of the search string, wrapping around the
 // document once; 1 when one was found.
-gint document_search_real(GtkWidget *view, gint mode);
+gint document_search_real(GtkWidget *view, SearchMode mode);
 // Marks every occurrence "searched" (dropping all other marks) and arms their removal;
 // 1 when at least one was marked.
 gint highlight_all_matches(GtkTextBuffer *buffer, const gchar *string);
@@ -35,10 +37,3 @@ gint highlight_all_matches(GtkTextBuffer *buffer, const gchar *string);
 // "toggled" handlers of the dialogs' check buttons.
 void cb_toggle_match_case(GtkToggleButton *button, gpointer data);
 void cb_toggle_replace_all(GtkToggleButton *button, gpointer data);
-
-// "/Search/..." commands.
-void on_search_find();
-void on_search_find_next();
-void on_search_find_previous();
-void on_search_replace();
-void on_search_jump_to();

@@ -2,7 +2,7 @@
 
 #include "app/gptr.h"
 #include "app/i18n.h"
-#include "app/state.h"
+#include "app/toplevel.h"
 #include "view/indent.h"
 
 void set_text_font_by_name(GtkWidget *widget, const gchar *fontname) {
@@ -19,9 +19,8 @@ gchar *get_font_name_from_widget(GtkWidget *widget) {
 
 GtkWidget *create_font_dialog(GtkWidget *view, const gchar *fontname) {
     GtkWidget *dialog = gtk_font_selection_dialog_new(_("Font"));
-    GtkWidget *toplevel = gtk_widget_get_toplevel(view);
-    if (GTK_IS_WINDOW(toplevel))
-        gtk_window_set_transient_for(GTK_WINDOW(dialog), GTK_WINDOW(toplevel));
+    if (GtkWindow *toplevel = toplevel_window(view))
+        gtk_window_set_transient_for(GTK_WINDOW(dialog), toplevel);
     gtk_font_selection_dialog_set_font_name(GTK_FONT_SELECTION_DIALOG(dialog), fontname);
     return dialog;
 }
@@ -39,8 +38,4 @@ void change_text_font_by_selector(GtkWidget *view) {
     set_text_font_by_name(view, chosen.get());
     // Tab stops are measured in the font's space width.
     indent_refresh_tab_width(view);
-}
-
-void on_option_font() {
-    change_text_font_by_selector(pub->mw->view);
 }

@@ -9,5 +9,3 @@ gchar *get_font_name_from_widget(GtkWidget *widget);
 // The font dialog for view with fontname preselected, not yet run; the caller destroys it.
 GtkWidget *create_font_dialog(GtkWidget *view, const gchar *fontname);
 void change_text_font_by_selector(GtkWidget *view);
-// "/Options/Font...".
-void on_option_font();

@@ -14,9 +14,7 @@ struct HlightState {
 HlightState hlight;
 
 void hlight_cb_changed(GtkTextBuffer *buffer, gpointer) {
-    GtkTextIter start, end;
-    gtk_text_buffer_get_bounds(buffer, &start, &end);
-    gtk_text_buffer_remove_all_tags(buffer, &start, &end);
+    hlight_remove_all(buffer);
     g_signal_handler_block(buffer, hlight.changed_id);
     hlight.searched_flag = 0;
 }
@@ -47,6 +45,12 @@ void hlight_init(GtkTextBuffer *buffer) {
 
 gint hlight_check_searched() {
     return hlight.searched_flag;
+}
+
+void hlight_remove_all(GtkTextBuffer *buffer) {
+    GtkTextIter start, end;
+    gtk_text_buffer_get_bounds(buffer, &start, &end);
+    gtk_text_buffer_remove_all_tags(buffer, &start, &end);
 }
 
 gint hlight_toggle_searched(GtkTextBuffer *buffer) {

@@ -7,5 +7,7 @@
 void hlight_init(GtkTextBuffer *buffer);
 // 1 while the marks are armed: the next change of the buffer removes them all.
 gint hlight_check_searched();
+// Removes every mark (every tag) from the whole buffer.
+void hlight_remove_all(GtkTextBuffer *buffer);
 // Arms or disarms the removal (adds or removes no tag); returns the new state.
 gint hlight_toggle_searched(GtkTextBuffer *buffer);

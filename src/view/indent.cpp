@@ -3,7 +3,7 @@
 #include "view/indent.h"
 
 #include "app/gptr.h"
-#include "app/menu.h"
+#include "view/cursor.h"
 #include "view/undo.h"
 #include "view/user_action.h"
 
@@ -27,12 +27,6 @@ GtkTextIter iter_at_line(GtkTextBuffer *buffer, gint line) {
     return iter;
 }
 
-GtkTextIter iter_at_insert(GtkTextBuffer *buffer) {
-    GtkTextIter iter;
-    gtk_text_buffer_get_iter_at_mark(buffer, &iter, gtk_text_buffer_get_insert(buffer));
-    return iter;
-}
-
 // The lines a block operation covers, and on which side of the selection the cursor is.
 struct LineSpan {
     gint first;
@@ -43,7 +37,7 @@ struct LineSpan {
 LineSpan selected_lines(GtkTextBuffer *buffer) {
     GtkTextIter start, end;
     gtk_text_buffer_get_selection_bounds(buffer, &start, &end);
-    GtkTextIter insert = iter_at_insert(buffer);
+    GtkTextIter insert = cursor_iter(buffer);
     return {gtk_text_iter_get_line(&start), gtk_text_iter_get_line(&end),
             gtk_text_iter_equal(&insert, &start) != FALSE};
 }
@@ -106,11 +100,6 @@ gint tab_stop_pixels(GtkWidget *view, gint width) {
 
 } // namespace
 
-void on_option_auto_indent() {
-    GtkWidget *item = menu_get_item("/Options/Auto Indent");
-    indent_set_state(gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(item)));
-}
-
 void indent_set_state(gint state) {
     indent.state = state;
 }
@@ -140,7 +129,7 @@ void indent_real(GtkWidget *view) {
         UserAction action(buffer);
         gtk_text_buffer_delete_selection(buffer, TRUE,
                                          gtk_text_view_get_editable(GTK_TEXT_VIEW(view)));
-        GtkTextIter iter = iter_at_insert(buffer);
+        GtkTextIter iter = cursor_iter(buffer);
         GCharPtr indentation(compute_indentation(buffer, &iter, gtk_text_iter_get_line(&iter)));
         std::string text = "\n";
         if (indentation)

@@ -3,8 +3,6 @@
 
 #include <gtk/gtk.h>
 
-// "/Options/Auto Indent".
-void on_option_auto_indent();
 void indent_set_state(gint state);
 gint indent_get_state();
 // Return with automatic indentation on.

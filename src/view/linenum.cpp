@@ -1,8 +1,6 @@
 #include "view/linenum.h"
 
 #include "app/gptr.h"
-#include "app/menu.h"
-#include "app/state.h"
 
 namespace {
 
@@ -161,9 +159,4 @@ void show_line_numbers(GtkWidget *view, gboolean visible) {
     linenum.visible = visible ? 1 : 0;
     const gint width = visible ? linenum.min_number_width + MARGIN_EXTRA : STRIP_WIDTH;
     gtk_text_view_set_border_window_size(GTK_TEXT_VIEW(view), GTK_TEXT_WINDOW_LEFT, width);
-}
-
-void on_option_line_numbers() {
-    GtkWidget *item = menu_get_item("/Options/Line Numbers");
-    show_line_numbers(pub->mw->view, gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(item)));
 }

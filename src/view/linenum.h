@@ -5,5 +5,3 @@
 
 void linenum_init(GtkWidget *view);
 void show_line_numbers(GtkWidget *view, gboolean visible);
-// "/Options/Line Numbers".
-void on_option_line_numbers();

@@ -2,7 +2,8 @@
 #include "view/undo.h"
 
 #include "app/gptr.h"
-#include "view/view.h"
+#include "view/cursor.h"
+#include "view/keyval.h"
 
 #include <gdk/gdkkeysyms.h>
 #include <string>

@@ -1,10 +1,13 @@
 #include "view/view.h"
 
 #include "app/gptr.h"
-#include "app/menu.h"
+#include "app/menu_items.h"
 #include "app/state.h"
+#include "app/toplevel.h"
 #include "file/file.h"
+#include "view/cursor.h"
 #include "view/indent.h"
+#include "view/keyval.h"
 #include "view/linenum.h"
 #include "view/undo.h"
 
@@ -14,17 +17,10 @@ namespace {
 
 constexpr guint CONTROL_KEYVAL_OFFSET = 0x10000;
 
-guint current_keyval = 0;
 gboolean view_scroll_flag = FALSE;
 
-GtkTextIter iter_at_insert(GtkTextBuffer *buffer) {
-    GtkTextIter iter;
-    gtk_text_buffer_get_iter_at_mark(buffer, &iter, gtk_text_buffer_get_insert(buffer));
-    return iter;
-}
-
 GdkRectangle insert_location(GtkTextView *view) {
-    GtkTextIter iter = iter_at_insert(gtk_text_view_get_buffer(view));
+    GtkTextIter iter = cursor_iter(gtk_text_view_get_buffer(view));
     GdkRectangle rect;
     gtk_text_view_get_iter_location(view, &iter, &rect);
     return rect;
@@ -38,7 +34,7 @@ void move_insert_to_line_at_y(GtkTextView *view, gint y) {
 }
 
 void place_cursor_at_insert(GtkTextBuffer *buffer) {
-    GtkTextIter iter = iter_at_insert(buffer);
+    GtkTextIter iter = cursor_iter(buffer);
     gtk_text_buffer_place_cursor(buffer, &iter);
 }
 
@@ -122,7 +118,7 @@ gboolean key_press_real(GtkWidget *widget, GdkEventKey *event) {
     const GdkRectangle prev = insert_location(view);
     const gboolean shift = (event->state & GDK_SHIFT_MASK) != 0;
 
-    current_keyval = 0;
+    clear_current_keyval();
     switch (event->keyval) {
     case GDK_Up:
     case GDK_Down:
@@ -150,10 +146,11 @@ gboolean key_press_real(GtkWidget *widget, GdkEventKey *event) {
         break;
     }
 
-    current_keyval = event->keyval;
+    guint keyval = event->keyval;
     if ((event->state & GDK_CONTROL_MASK) || event->keyval == GDK_Control_L ||
         event->keyval == GDK_Control_R)
-        current_keyval += CONTROL_KEYVAL_OFFSET;
+        keyval += CONTROL_KEYVAL_OFFSET;
+    set_current_keyval(keyval);
     return FALSE;
 }
 
@@ -212,7 +209,7 @@ void cb_modified_changed(GtkTextBuffer *buffer, GtkWidget *view) {
     GCharPtr title(modified ? g_strconcat("*", name.get(), nullptr) : g_strdup(name.get()));
     if (!modified)
         undo_reset_modified_step(buffer);
-    gtk_window_set_title(GTK_WINDOW(gtk_widget_get_toplevel(view)), title.get());
+    gtk_window_set_title(toplevel_window(view), title.get());
     menu_sensitivity_from_modified_flag(!path || modified ||
                                         !g_file_test(path, G_FILE_TEST_EXISTS));
 }
@@ -260,19 +257,6 @@ GtkWidget *create_text_view() {
     return view;
 }
 
-guint get_current_keyval() {
-    return current_keyval;
-}
-
-void clear_current_keyval() {
-    current_keyval = 0;
-}
-
-void scroll_to_cursor(GtkTextBuffer *buffer, gdouble margin) {
-    gtk_text_view_scroll_to_mark(GTK_TEXT_VIEW(pub->mw->view), gtk_text_buffer_get_insert(buffer),
-                                 margin, FALSE, 0.0, 0.0);
-}
-
 void force_call_cb_modified_changed(GtkWidget *view) {
     cb_modified_changed(gtk_text_view_get_buffer(GTK_TEXT_VIEW(view)), view);
 }
@@ -283,11 +267,4 @@ void force_block_cb_modified_changed(GtkWidget *view) {
 
 void force_unblock_cb_modified_changed(GtkWidget *view) {
     block_modified_changed(view, FALSE);
-}
-
-void on_option_word_wrap() {
-    GtkWidget *item = menu_get_item("/Options/Word Wrap");
-    const gboolean active = gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(item));
-    gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(pub->mw->view),
-                                active ? GTK_WRAP_WORD : GTK_WRAP_NONE);
 }

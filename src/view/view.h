@@ -6,17 +6,22 @@
 // Creates the view with its buffer and connects its handlers; called once.
 GtkWidget *create_text_view();
 
-// The keyval of the key press being handled (plus 0x10000 with Control), 0 for none.
-guint get_current_keyval();
-void clear_current_keyval();
-
-// Brings the buffer's cursor into the main view with a margin (fraction of the visible area).
-void scroll_to_cursor(GtkTextBuffer *buffer, gdouble margin);
-
 // Rerun, block or unblock the buffer's modified-changed handler (title, Save item, undo step).
 void force_call_cb_modified_changed(GtkWidget *view);
 void force_block_cb_modified_changed(GtkWidget *view);
 void force_unblock_cb_modified_changed(GtkWidget *view);
 
-// "/Options/Word Wrap".
-void on_option_word_wrap();
+// Blocks the buffer's modified-changed handler for the life of the guard, so that the
+// program's own loading and clearing of the buffer leaves the title and Save alone.
+class ModifiedChangedBlock {
+  public:
+    explicit ModifiedChangedBlock(GtkWidget *view) : view_(view) {
+        force_block_cb_modified_changed(view_);
+    }
+    ~ModifiedChangedBlock() { force_unblock_cb_modified_changed(view_); }
+    ModifiedChangedBlock(const ModifiedChangedBlock &) = delete;
+    ModifiedChangedBlock &operator=(const ModifiedChangedBlock &) = delete;
+
+  private:
+    GtkWidget *view_;
+};

@@ -1,8 +1,6 @@
 // Line-ending detection, normalisation and conversion keep their promises on any bytes.
 #include "file/lineend.h"
 
-#include "app/state.h"
-
 #include <cstdlib>
 #include <cstring>
 #include <string>

@@ -1,6 +1,6 @@
 #include "support/edit_helpers.h"
 
-#include "app/menu.h"
+#include "app/menu_items.h"
 #include "support/editor_fixture.h"
 #include "view/undo.h"
 #include "view/view.h"

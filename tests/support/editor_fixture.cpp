@@ -1,7 +1,7 @@
 #include "support/editor_fixture.h"
 
 #include "app/gptr.h"
-#include "app/menu.h"
+#include "app/menu_items.h"
 #include "app/startup.h"
 #include "app/window.h"
 #include "view/undo.h"
@@ -206,13 +206,14 @@ std::string EditorTest::text() {
 
 void EditorTest::set_text(const std::string &text) {
     GtkTextBuffer *b = pub->mw->buffer;
-    force_block_cb_modified_changed(pub->mw->view);
-    gtk_text_buffer_set_text(b, text.c_str(), -1);
-    GtkTextIter start;
-    gtk_text_buffer_get_start_iter(b, &start);
-    gtk_text_buffer_place_cursor(b, &start);
-    gtk_text_buffer_set_modified(b, FALSE);
-    force_unblock_cb_modified_changed(pub->mw->view);
+    {
+        ModifiedChangedBlock block(pub->mw->view);
+        gtk_text_buffer_set_text(b, text.c_str(), -1);
+        GtkTextIter start;
+        gtk_text_buffer_get_start_iter(b, &start);
+        gtk_text_buffer_place_cursor(b, &start);
+        gtk_text_buffer_set_modified(b, FALSE);
+    }
     force_call_cb_modified_changed(pub->mw->view);
 }
 

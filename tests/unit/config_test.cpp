@@ -48,11 +48,10 @@ class ConfigReadTest : public ::testing::Test {
         return read_existing();
     }
     Values read_existing() {
-        ConfigValues c = {defaults.width,    defaults.height,      g_strdup(defaults.font.c_str()),
+        ConfigValues c = {defaults.width,    defaults.height,      defaults.font,
                           defaults.wordwrap, defaults.linenumbers, defaults.autoindent};
         config_read_file(path_.c_str(), &c);
         Values v = {c.width, c.height, c.fontname, c.wordwrap, c.linenumbers, c.autoindent};
-        g_free(c.fontname);
         return v;
     }
 

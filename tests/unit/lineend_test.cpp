@@ -2,7 +2,6 @@
 #include "file/lineend.h"
 
 #include "app/gptr.h"
-#include "app/state.h"
 
 #include <gtest/gtest.h>
 #include <string>

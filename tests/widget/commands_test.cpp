@@ -2,6 +2,7 @@
 // Save, Save As, Ctrl+W, Quit, the edit commands and the About box.
 #include "app/commands.h"
 #include "app/gptr.h"
+#include "file/lineend.h"
 #include "file/selector.h"
 #include "support/chooser_env.h"
 #include "support/dialog_script.h"

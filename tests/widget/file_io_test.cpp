@@ -3,6 +3,7 @@
 #include "app/gptr.h"
 #include "app/window.h"
 #include "file/file.h"
+#include "file/lineend.h"
 #include "support/editor_fixture.h"
 #include "support/files.h"
 

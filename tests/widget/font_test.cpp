@@ -1,6 +1,7 @@
 // The font dialog: preselection, Cancel, a new font and the tab stops that follow it.
 #include "app/config.h"
 #include "app/gptr.h"
+#include "app/option_commands.h"
 #include "support/editor_fixture.h"
 #include "view/font.h"
 

@@ -1,4 +1,5 @@
 // Jump To: the range the spin button offers, and where the cursor lands.
+#include "app/search_commands.h"
 #include "search/search.h"
 #include "support/editor_fixture.h"
 #include "support/search_support.h"

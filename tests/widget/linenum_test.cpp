@@ -1,7 +1,7 @@
 // The line-number margin of the main view: its width, and what it paints, read back from the
 // X server.
 #include "app/gptr.h"
-#include "app/menu.h"
+#include "app/menu_items.h"
 #include "support/editor_fixture.h"
 #include "view/linenum.h"
 

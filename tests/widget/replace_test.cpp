@@ -1,5 +1,6 @@
 // The Replace dialog and the replace loop: all at once with its count, its marks and its
 // single undo step, and the asking mode answered occurrence by occurrence.
+#include "app/search_commands.h"
 #include "search/search.h"
 #include "support/editor_fixture.h"
 #include "support/search_support.h"

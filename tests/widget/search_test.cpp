@@ -1,6 +1,7 @@
 // Find, Find Next and Find Previous through the real window: selections, wrap-around, the
 // "searched" marks, Match case, and the Find dialog's OK button.
-#include "app/menu.h"
+#include "app/menu_items.h"
+#include "app/search_commands.h"
 #include "search/search.h"
 #include "support/editor_fixture.h"
 #include "support/search_support.h"

@@ -1,6 +1,7 @@
 // The open and save dialog: preselection of the coding and line-ending menus, the Other
 // Codeset entry, directories and the overwrite question.
 #include "app/gptr.h"
+#include "file/lineend.h"
 #include "file/selector.h"
 #include "support/chooser_env.h"
 #include "support/dialog_script.h"

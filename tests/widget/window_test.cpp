@@ -1,9 +1,9 @@
 // The main window at start-up: title, menu sensitivity, accelerators, keyval memory,
 // right click, message dialogs.
 #include "app/dialog.h"
-#include "app/menu.h"
+#include "app/menu_items.h"
 #include "support/editor_fixture.h"
-#include "view/view.h"
+#include "view/keyval.h"
 
 #include <gdk/gdkkeysyms.h>
 

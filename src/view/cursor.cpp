@@ -1,0 +1,14 @@
+#include "view/cursor.h"
+
+#include "app/state.h"
+
+GtkTextIter cursor_iter(GtkTextBuffer *buffer) {
+    GtkTextIter iter;
+    gtk_text_buffer_get_iter_at_mark(buffer, &iter, gtk_text_buffer_get_insert(buffer));
+    return iter;
+}
+
+void scroll_to_cursor(GtkTextBuffer *buffer, gdouble margin) {
+    gtk_text_view_scroll_to_mark(GTK_TEXT_VIEW(pub->mw->view), gtk_text_buffer_get_insert(buffer),
+                                 margin, FALSE, 0.0, 0.0);
+}

@@ -1,0 +1,8 @@
+// The buffer's cursor: the iterator at it, and scrolling it into the main view.
+#pragma once
+
+#include <gtk/gtk.h>
+
+GtkTextIter cursor_iter(GtkTextBuffer *buffer);
+// Brings the buffer's cursor into the main view with a margin (fraction of the visible area).
+void scroll_to_cursor(GtkTextBuffer *buffer, gdouble margin);
