@@ -198,10 +198,9 @@ void create_window() {
     pub = g_new0(AppState, 1);
     pub->fi = document_info_new();
     pub->mw = create_main_window();
-    ConfigValues config = {600, 400, g_strdup("Monospace 12"), 0, 0, 0};
+    ConfigValues config = {600, 400, "Monospace 12", 0, 0, 0};
     startup_apply_config(&config);
     gtk_widget_show_all(pub->mw->window);
-    g_free(config.fontname);
     startup_attach_features();
     drafting_init(pub->mw->buffer);
     gtk_widget_grab_focus(pub->mw->view);

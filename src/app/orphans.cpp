@@ -8,6 +8,7 @@
 #include "app/state.h"
 #include "file/draft.h"
 #include "file/file.h"
+#include "view/cursor.h"
 #include "view/undo.h"
 #include "view/view.h"
 

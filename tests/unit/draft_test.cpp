@@ -196,6 +196,9 @@ TEST(Draft, AdoptedSetAsideAndRemoved) {
     ASSERT_TRUE(draft_write(folder, dead_stamp(2), meta, {"two"}, false, nullptr));
     std::vector<DraftEntry> orphans = draft_list_orphans(folder);
     ASSERT_EQ(orphans.size(), 2u);
+    // Written within the same tick of the clock, the two may come in either order.
+    if (orphans[0].owner == dead_stamp(2))
+        std::swap(orphans[0], orphans[1]);
 
     ASSERT_TRUE(draft_adopt(orphans[0], folder, statedir_own_stamp(), nullptr));
     const std::string aside = draft_set_aside(orphans[1].file, nullptr);
