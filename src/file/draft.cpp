@@ -203,6 +203,28 @@ bool draft_write(const std::string &folder, const ProcessStamp &owner, const Dra
     return !temp.empty() && draft_commit(temp, error);
 }
 
+bool draft_parse(const gchar *data, gsize len, const std::string &name, DraftMeta *meta,
+                 std::string *text, GError **error) {
+    gsize text_at = 0;
+    guint64 length = 0;
+    if (!parse_record(data, std::min(len, MAX_RECORD), meta, &text_at, &length)) {
+        set_damaged_error(error, name, _("not a readable draft"));
+        return false;
+    }
+    if (!text)
+        return true;
+    if (len - text_at != length) {
+        set_damaged_error(error, name, _("the draft's text is incomplete"));
+        return false;
+    }
+    if (!g_utf8_validate(data + text_at, gssize(length), nullptr)) {
+        set_damaged_error(error, name, _("the draft's text is not valid UTF-8"));
+        return false;
+    }
+    text->assign(data + text_at, length);
+    return true;
+}
+
 bool draft_read_meta(const std::string &file, DraftMeta *meta, GError **error) {
     FILE *in = g_fopen(file.c_str(), "rbe");
     if (!in) {
@@ -219,13 +241,7 @@ bool draft_read_meta(const std::string &file, DraftMeta *meta, GError **error) {
         set_errno_error(error, saved, file, _("cannot read the draft"));
         return false;
     }
-    gsize text_at = 0;
-    guint64 length = 0;
-    if (!parse_record(head.data(), n, meta, &text_at, &length)) {
-        set_damaged_error(error, file, _("not a readable draft"));
-        return false;
-    }
-    return true;
+    return draft_parse(head.data(), n, file, meta, nullptr, error);
 }
 
 bool draft_read(const std::string &file, DraftMeta *meta, std::string *text, GError **error) {
@@ -234,22 +250,7 @@ bool draft_read(const std::string &file, DraftMeta *meta, std::string *text, GEr
     if (!g_file_get_contents(file.c_str(), &raw, &len, error))
         return false;
     GCharPtr contents(raw);
-    gsize text_at = 0;
-    guint64 length = 0;
-    if (!parse_record(raw, std::min(len, MAX_RECORD), meta, &text_at, &length)) {
-        set_damaged_error(error, file, _("not a readable draft"));
-        return false;
-    }
-    if (len - text_at != length) {
-        set_damaged_error(error, file, _("the draft's text is incomplete"));
-        return false;
-    }
-    if (!g_utf8_validate(raw + text_at, gssize(length), nullptr)) {
-        set_damaged_error(error, file, _("the draft's text is not valid UTF-8"));
-        return false;
-    }
-    text->assign(raw + text_at, length);
-    return true;
+    return draft_parse(raw, len, file, meta, text, error);
 }
 
 std::vector<DraftEntry> draft_list_orphans(const std::string &folder) {

@@ -41,6 +41,10 @@ bool draft_commit(const std::string &temp, GError **error);
 bool draft_write(const std::string &folder, const ProcessStamp &owner, const DraftMeta &meta,
                  const std::vector<std::string> &pieces, bool sync, GError **error);
 
+// A draft's bytes held in memory (name is for messages); without text, only the record is
+// read and checked.
+bool draft_parse(const gchar *data, gsize len, const std::string &name, DraftMeta *meta,
+                 std::string *text, GError **error);
 // The record only, without reading the text; false (error set) for a file that is not a
 // draft or cannot be read.
 bool draft_read_meta(const std::string &file, DraftMeta *meta, GError **error);
