@@ -13,12 +13,17 @@ std::string recovery_time_text(gint64 unix_seconds) {
     return text ? text.get() : std::to_string(unix_seconds);
 }
 
-gint recovery_ask(GtkWidget *parent, const gchar *name, gint64 unix_seconds) {
+gint recovery_ask_about(GtkWidget *parent, const gchar *question, const gchar *name,
+                        gint64 unix_seconds) {
     const std::string when = recovery_time_text(unix_seconds);
-    const gint response = run_dialog_message_question(
-        parent, _("Recover the unsaved text of '%s' from %s?"), name, when.c_str());
+    const gint response = run_dialog_message_question(parent, question, name, when.c_str());
     return response == GTK_RESPONSE_YES || response == GTK_RESPONSE_NO ? response
                                                                        : GTK_RESPONSE_CANCEL;
+}
+
+gint recovery_ask(GtkWidget *parent, const gchar *name, gint64 unix_seconds) {
+    return recovery_ask_about(parent, _("Recover the unsaved text of '%s' from %s?"), name,
+                              unix_seconds);
 }
 
 void recovery_report_unusable(GtkWidget *parent, const gchar *reason, const std::string &aside) {
