@@ -195,8 +195,7 @@ Timing median(std::vector<Timing> v) {
 }
 
 void create_window() {
-    pub = g_new0(AppState, 1);
-    pub->fi = document_info_new();
+    app_state_create();
     pub->mw = create_main_window();
     ConfigValues config = {600, 400, "Monospace 12", 0, 0, 0};
     startup_apply_config(&config);

@@ -64,8 +64,7 @@ void BM_BareLeftWindow(benchmark::State &state) {
 }
 
 void create_windows() {
-    pub = g_new0(AppState, 1);
-    pub->fi = document_info_new();
+    app_state_create();
     pub->mw = create_main_window();
     gtk_window_set_default_size(GTK_WINDOW(pub->mw->window), 600, 400);
     gtk_widget_show_all(pub->mw->window);

@@ -119,8 +119,7 @@ void BM_BareSingleLayout(benchmark::State &state) {
 }
 
 void set_up() {
-    pub = g_new0(AppState, 1);
-    pub->fi = document_info_new();
+    app_state_create();
     pub->mw = create_main_window();
     font = pango_font_description_from_string("Monospace 10");
     gtk_widget_modify_font(pub->mw->view, font);

@@ -24,8 +24,9 @@ PY
 # A Russian locale for detection; its set is given through CHARSET, so no locale is needed.
 export LC_ALL=ru_RU.UTF-8 CHARSET=UTF-8 NO_AT_BRIDGE=1
 export XDG_CONFIG_HOME=$work/config
-for spec in "utf8.txt:" "koi8r.txt:KOI8-R" "oneline.txt:"; do
-  file=${spec%%:*} set=${spec#*:}
+# Each pair is a file and the character set to give with it (none: detected).
+for pair in "utf8.txt:" "koi8r.txt:KOI8-R" "oneline.txt:"; do
+  file=${pair%%:*} set=${pair#*:}
   "$src/tests/support/xvfb-run.sh" "$build/bench/bench_open_bench" "$build/vellit" \
     "$build/bench/bench_bare_open" "$work/$file" "$set" "$runs"
 done

@@ -143,8 +143,7 @@ void report(const Pair &p) {
 int main(int argc, char **argv) {
     gtk_init(&argc, &argv);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
-    pub = g_new0(AppState, 1);
-    pub->fi = document_info_new();
+    app_state_create();
     pub->mw = create_main_window();
     gtk_widget_show_all(pub->mw->window);
     startup_attach_features();

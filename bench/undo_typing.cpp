@@ -2,11 +2,9 @@
 // path of the main window, with the undo recorder attached and detached in alternating rounds,
 // then Undo back to the start and Redo to the end; prints the ratios and the history's memory.
 //   bench/run-undo-typing.sh [BUILD_DIR] [ROUNDS]
-#include "app/config.h"
 #include "app/menu_items.h"
 #include "app/startup.h"
 #include "app/state.h"
-#include "app/window.h"
 #include "view/undo.h"
 
 #include <algorithm>
@@ -163,13 +161,8 @@ void print_line(const char *what, const Timing &t, const Timing &base, const cha
 }
 
 void create_window() {
-    pub = g_new0(AppState, 1);
-    pub->fi = document_info_new();
-    pub->mw = create_main_window();
-    ConfigValues config = {600, 400, "Monospace 12", 0, 0, 0};
-    startup_apply_config(&config);
-    gtk_widget_show_all(pub->mw->window);
-    startup_attach_features();
+    app_state_create();
+    startup_create_window(); // with the defaults: the settings folder is private
     gtk_widget_grab_focus(pub->mw->view);
     while (!gtk_widget_get_mapped(pub->mw->view))
         gtk_main_iteration();

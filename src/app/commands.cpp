@@ -15,6 +15,7 @@
 #include "view/view.h"
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -27,8 +28,8 @@ const gchar *const about_authors[] = {"The Vellit developers", nullptr};
 const gchar *const about_artists[] = {"The Vellit developers (icon)", nullptr};
 
 // The new record becomes current only after its file operation succeeded.
-void make_current_and_refresh(DocumentInfo *fi) {
-    document_info_make_current(fi);
+void make_current_and_refresh(DocumentInfoPtr fi) {
+    document_info_make_current(std::move(fi));
     undo_clear_all(pub->mw->buffer);
     force_call_cb_modified_changed(pub->mw->view);
 }
@@ -66,14 +67,10 @@ void on_file_new() {
 void on_file_open() {
     if (check_text_modification() != 0)
         return;
-    DocumentInfo *fi = get_fileinfo_from_selector(pub->fi, MODE_OPEN);
-    if (!fi)
+    DocumentInfoPtr fi = get_fileinfo_from_selector(pub->fi, MODE_OPEN);
+    if (!fi || file_open_real(pub->mw->view, fi.get()) != 0)
         return;
-    if (file_open_real(pub->mw->view, fi) != 0) {
-        document_info_free(fi);
-        return;
-    }
-    make_current_and_refresh(fi);
+    make_current_and_refresh(std::move(fi));
 }
 
 gint on_file_save() {
@@ -86,14 +83,10 @@ gint on_file_save() {
 }
 
 gint on_file_save_as() {
-    DocumentInfo *fi = get_fileinfo_from_selector(pub->fi, MODE_SAVE_AS);
-    if (!fi)
+    DocumentInfoPtr fi = get_fileinfo_from_selector(pub->fi, MODE_SAVE_AS);
+    if (!fi || file_save_real(pub->mw->view, fi.get()) != 0)
         return -1;
-    if (file_save_real(pub->mw->view, fi) != 0) {
-        document_info_free(fi);
-        return -1;
-    }
-    make_current_and_refresh(fi);
+    make_current_and_refresh(std::move(fi));
     return 0;
 }
 

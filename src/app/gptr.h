@@ -30,6 +30,10 @@ template <typename T> using GObjectPtr = std::unique_ptr<T, GObjectDeleter>;
 // Receives a GError through its address: `GErrorOut err; f(..., err.out()); if (err) ...`.
 class GErrorOut {
   public:
+    GErrorOut() = default;
+    // A copy would free the same error twice.
+    GErrorOut(const GErrorOut &) = delete;
+    GErrorOut &operator=(const GErrorOut &) = delete;
     GError **out() { return &error_; }
     GError *get() const { return error_; }
     explicit operator bool() const { return error_ != nullptr; }

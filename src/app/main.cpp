@@ -74,8 +74,7 @@ int main(int argc, char **argv) {
     bind_textdomain_codeset(GETTEXT_PACKAGE, "UTF-8");
     textdomain(GETTEXT_PACKAGE);
 
-    pub = g_new0(AppState, 1);
-    pub->fi = document_info_new();
+    app_state_create();
 
     Options opts;
     GStrvPtr files = parse_options(argc, argv, opts);

@@ -46,12 +46,12 @@ void report_and_set_aside(const DraftEntry &entry, const GError *error) {
 // The recovered text becomes the document: modified, under the path, set and line ending it
 // had, with the cursor where it was; the file itself is left as it is until Save.
 void load_recovered(const DraftMeta &meta, const std::string &text) {
-    DocumentInfo *fi = document_info_new();
+    DocumentInfoPtr fi(document_info_new());
     fi->path = meta.has_path ? g_strdup(meta.path.c_str()) : nullptr;
     fi->charset = meta.has_charset ? g_strdup(meta.charset.c_str()) : nullptr;
     fi->forced = meta.forced;
     fi->lineend = meta.lineend;
-    document_info_make_current(fi);
+    document_info_make_current(std::move(fi));
 
     GtkWidget *view = pub->mw->view;
     GtkTextBuffer *buffer = pub->mw->buffer;

@@ -4,6 +4,12 @@
 
 AppState *pub = nullptr;
 
+void app_state_create() {
+    g_return_if_fail(pub == nullptr);
+    pub = g_new0(AppState, 1);
+    pub->fi = document_info_new();
+}
+
 DocumentInfo *document_info_new() {
     DocumentInfo *fi = g_new0(DocumentInfo, 1);
     fi->lineend = LINEEND_LF;
@@ -34,9 +40,16 @@ void document_info_reset(DocumentInfo *fi) {
     fi->lineend = LINEEND_LF;
 }
 
-void document_info_make_current(DocumentInfo *fi) {
-    if (pub->fi == fi)
+void DocumentInfoDeleter::operator()(DocumentInfo *fi) const {
+    document_info_free(fi);
+}
+
+void document_info_make_current(DocumentInfoPtr fi) {
+    g_return_if_fail(fi != nullptr);
+    if (fi.get() == pub->fi) {
+        fi.release(); // already owned as the current record
         return;
+    }
     document_info_free(pub->fi);
-    pub->fi = fi;
+    pub->fi = fi.release();
 }

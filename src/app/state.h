@@ -2,6 +2,7 @@
 #pragma once
 
 #include <gtk/gtk.h>
+#include <memory>
 
 struct DocumentInfo {
     gchar *path;    // file-system encoding; null for an untitled document
@@ -24,6 +25,16 @@ struct AppState {
 
 extern AppState *pub;
 
+// Creates pub for the program, the widget tests and the benchmarks: a document with the
+// start-up values, no window yet.
+void app_state_create();
+
+struct DocumentInfoDeleter {
+    void operator()(DocumentInfo *fi) const;
+};
+// The owner of a record that is not (yet) the current one.
+using DocumentInfoPtr = std::unique_ptr<DocumentInfo, DocumentInfoDeleter>;
+
 // A record with the start-up values: no path, no character set, not forced, LF.
 DocumentInfo *document_info_new();
 // A deep copy that owns its strings.
@@ -32,4 +43,4 @@ void document_info_free(DocumentInfo *fi);
 // Back to the start-up values, in place.
 void document_info_reset(DocumentInfo *fi);
 // Replaces pub->fi by fi, releasing the old record.
-void document_info_make_current(DocumentInfo *fi);
+void document_info_make_current(DocumentInfoPtr fi);

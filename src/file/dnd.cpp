@@ -13,6 +13,7 @@
 #include "view/undo.h"
 
 #include <array>
+#include <utility>
 
 namespace {
 
@@ -72,8 +73,8 @@ gboolean dnd_is_repeated_delivery(GdkDragContext *context) {
     return !dnd.second_delivery;
 }
 
-DocumentInfo *dnd_document_for(gchar *path) {
-    DocumentInfo *fi = document_info_new();
+DocumentInfoPtr dnd_document_for(gchar *path) {
+    DocumentInfoPtr fi(document_info_new());
     fi->path = path;
     if (pub->fi->forced)
         fi->charset = g_strdup(pub->fi->charset);
@@ -84,12 +85,10 @@ DocumentInfo *dnd_document_for(gchar *path) {
 void dnd_open_here(GtkWidget *view, const gchar *path) {
     if (check_text_modification() != 0)
         return;
-    DocumentInfo *fi = dnd_document_for(g_strdup(path));
-    if (file_open_real(view, fi) != 0) {
-        document_info_free(fi);
+    DocumentInfoPtr fi = dnd_document_for(g_strdup(path));
+    if (file_open_real(view, fi.get()) != 0)
         return;
-    }
-    document_info_make_current(fi);
+    document_info_make_current(std::move(fi));
     undo_clear_all(gtk_text_view_get_buffer(GTK_TEXT_VIEW(view)));
     set_main_window_title();
 }

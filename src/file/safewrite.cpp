@@ -39,6 +39,8 @@ bool write_all(int fd, const gchar *data, gsize len, off_t offset) {
         ssize_t n = pwrite(fd, data, len, offset);
         if (n < 0 && errno == EINTR)
             continue;
+        if (n == 0)
+            errno = EIO; // no progress and no reason given
         if (n <= 0)
             return false;
         data += n;
@@ -48,11 +50,13 @@ bool write_all(int fd, const gchar *data, gsize len, off_t offset) {
     return true;
 }
 
-// Flushes and closes fd; either failing fails the save.
+// Flushes and closes fd; either failing fails the save, and errno tells the first reason.
 bool flush_and_close(int fd) {
-    bool synced = fsync(fd) == 0;
-    bool closed = close(fd) == 0;
-    return synced && closed;
+    int reason = fsync(fd) == 0 ? 0 : errno;
+    if (close(fd) != 0 && reason == 0)
+        reason = errno;
+    errno = reason;
+    return reason == 0;
 }
 
 // Makes a rename in dir last through a crash; the new contents are already on disk.
@@ -84,6 +88,15 @@ struct TempFile {
 
 enum class Outcome { DONE, IN_PLACE, FAILED };
 
+// Keeps the system's reason for the first failure.
+struct Failure {
+    int error_number = 0;
+    void note() {
+        if (error_number == 0)
+            error_number = errno;
+    }
+};
+
 // Gives the temporary file the owner and group of the old one; false when that is not allowed.
 bool carry_owner(int fd, const struct stat &old) {
     struct stat st;
@@ -95,7 +108,7 @@ bool carry_owner(int fd, const struct stat &old) {
 }
 
 Outcome replace_by_rename(const std::string &target, const struct stat *old, const gchar *data,
-                          gsize len) {
+                          gsize len, Failure &failure) {
     GCharPtr dir(g_path_get_dirname(target.c_str()));
     GCharPtr base(g_path_get_basename(target.c_str()));
     GCharPtr name(g_strconcat(".", base.get(), ".XXXXXX", nullptr));
@@ -109,12 +122,16 @@ Outcome replace_by_rename(const std::string &target, const struct stat *old, con
         return Outcome::IN_PLACE;
     // After fchown, which may clear the set-id bits.
     mode_t mode = old ? (old->st_mode & 07777) : new_file_mode();
-    if (fchmod(temp.fd, mode) != 0 || !write_all(temp.fd, data, len, 0))
+    if (fchmod(temp.fd, mode) != 0 || !write_all(temp.fd, data, len, 0)) {
+        failure.note();
         return Outcome::FAILED;
+    }
     int fd = temp.fd;
     temp.fd = -1;
-    if (!flush_and_close(fd) || rename(temp.path.c_str(), target.c_str()) != 0)
+    if (!flush_and_close(fd) || rename(temp.path.c_str(), target.c_str()) != 0) {
+        failure.note();
         return Outcome::FAILED;
+    }
     temp.path.clear();
     sync_directory(dir.get());
     return Outcome::DONE;
@@ -122,22 +139,29 @@ Outcome replace_by_rename(const std::string &target, const struct stat *old, con
 
 // Overwrites from the start and cuts the rest, so the old bytes can be put back on failure.
 SafeWriteResult write_in_place(const std::string &target, bool existed, const gchar *data,
-                               gsize len) {
+                               gsize len, Failure &failure) {
     GCharPtr old_bytes;
     gsize old_len = 0;
     gchar *bytes = nullptr;
     if (existed && g_file_get_contents(target.c_str(), &bytes, &old_len, nullptr))
         old_bytes.reset(bytes);
     int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0)
+    if (fd < 0) {
+        failure.note();
         return SAFEWRITE_OPEN_FAILED;
+    }
     bool ok = write_all(fd, data, len, 0) && ftruncate(fd, off_t(len)) == 0 && fsync(fd) == 0;
+    if (!ok)
+        failure.note();
     if (!ok && old_bytes) {
         write_all(fd, old_bytes.get(), old_len, 0);
         if (ftruncate(fd, off_t(old_len)) == 0)
             fsync(fd);
     }
-    ok = close(fd) == 0 && ok;
+    if (close(fd) != 0 && ok) {
+        failure.note();
+        ok = false;
+    }
     if (!ok && !existed)
         unlink(target.c_str());
     return ok ? SAFEWRITE_OK : SAFEWRITE_WRITE_FAILED;
@@ -152,22 +176,34 @@ bool may_write(const std::string &target) {
     return true;
 }
 
-} // namespace
-
-SafeWriteResult safewrite_file(const gchar *path, const gchar *data, gsize len) {
-    g_return_val_if_fail(path != nullptr && data != nullptr, SAFEWRITE_OPEN_FAILED);
-    std::string target = safewrite_resolve(path);
+SafeWriteResult safewrite_to(const std::string &target, const gchar *data, gsize len,
+                             Failure &failure) {
     struct stat st;
     bool existed = stat(target.c_str(), &st) == 0;
     // Writing to a FIFO or a device would block or go nowhere.
-    if (existed && (!S_ISREG(st.st_mode) || !may_write(target)))
+    if (existed && !S_ISREG(st.st_mode))
         return SAFEWRITE_OPEN_FAILED;
+    if (existed && !may_write(target)) {
+        failure.note();
+        return SAFEWRITE_OPEN_FAILED;
+    }
     if (!existed || st.st_nlink == 1) {
-        Outcome outcome = replace_by_rename(target, existed ? &st : nullptr, data, len);
+        Outcome outcome = replace_by_rename(target, existed ? &st : nullptr, data, len, failure);
         if (outcome == Outcome::DONE)
             return SAFEWRITE_OK;
         if (outcome == Outcome::FAILED)
             return SAFEWRITE_WRITE_FAILED;
     }
-    return write_in_place(target, existed, data, len);
+    return write_in_place(target, existed, data, len, failure);
+}
+
+} // namespace
+
+SafeWriteResult safewrite_file(const gchar *path, const gchar *data, gsize len, int *error_number) {
+    g_return_val_if_fail(path != nullptr && data != nullptr, SAFEWRITE_OPEN_FAILED);
+    Failure failure;
+    SafeWriteResult result = safewrite_to(safewrite_resolve(path), data, len, failure);
+    if (error_number)
+        *error_number = result == SAFEWRITE_OK ? 0 : failure.error_number;
+    return result;
 }

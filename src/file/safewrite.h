@@ -13,5 +13,8 @@ enum SafeWriteResult {
 // data. The new bytes go to a temporary file in the same folder that is renamed over the file;
 // where that would change the file's identity (several hard links, an owner that cannot be
 // carried over, a folder that is not writable), the file is rewritten in place and its old
-// bytes are put back should the write fail.
-SafeWriteResult safewrite_file(const gchar *path, const gchar *data, gsize len);
+// bytes are put back should the write fail. On failure *error_number, when given, is the
+// system's errno for the first step that failed, or 0 when there is none (the target is no
+// regular file).
+SafeWriteResult safewrite_file(const gchar *path, const gchar *data, gsize len,
+                               int *error_number = nullptr);

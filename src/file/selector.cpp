@@ -302,20 +302,19 @@ const CharsetTable *get_charset_table() {
     return &table;
 }
 
-DocumentInfo *get_fileinfo_from_selector(DocumentInfo *fi, gint mode) {
+DocumentInfoPtr get_fileinfo_from_selector(DocumentInfo *fi, gint mode) {
     g_return_val_if_fail(fi != nullptr && (mode == MODE_OPEN || mode == MODE_SAVE_AS), nullptr);
     sel.mode = SelectorMode(mode);
-    DocumentInfo *copy = document_info_copy(fi);
-    create_file_selector(copy);
-    gboolean accepted = run_file_selector(copy);
+    DocumentInfoPtr copy(document_info_copy(fi));
+    create_file_selector(copy.get());
+    gboolean accepted = run_file_selector(copy.get());
     gtk_widget_hide(sel.chooser);
     gtk_widget_destroy(sel.chooser);
     sel.chooser = nullptr;
     sel.coding_menu = nullptr;
     sel.coding_items = nullptr;
     sel.has_other = FALSE;
-    if (accepted)
-        return copy;
-    document_info_free(copy);
-    return nullptr;
+    if (!accepted)
+        copy.reset();
+    return copy;
 }

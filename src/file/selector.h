@@ -6,8 +6,8 @@
 // The two dialogs; the Open dialog's coding menu has one item more, Auto-Detect, first.
 enum SelectorMode : gint { MODE_SAVE_AS = 0, MODE_OPEN = 1 };
 
-// mode: a SelectorMode. A new record the caller owns, or null when cancelled.
-DocumentInfo *get_fileinfo_from_selector(DocumentInfo *fi, gint mode);
+// mode: a SelectorMode. A new record, or null when cancelled.
+DocumentInfoPtr get_fileinfo_from_selector(DocumentInfo *fi, gint mode);
 
 // The character sets behind the coding menu: the locale's, UTF-8, then the locale's row.
 struct CharsetTable {

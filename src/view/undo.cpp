@@ -245,12 +245,23 @@ void connect_recorder(GtkTextBuffer *buffer) {
     undo.attached = true;
 }
 
+// A finalized buffer (null here) took its handlers with it.
 void disconnect_recorder(GtkTextBuffer *buffer) {
     for (gulong &id : undo.handlers) {
-        g_signal_handler_disconnect(buffer, id);
+        if (buffer)
+            g_signal_handler_disconnect(buffer, id);
         id = 0;
     }
     undo.attached = false;
+}
+
+// undo.buffer becomes null when the buffer is finalized.
+void watch_buffer(GtkTextBuffer *buffer) {
+    if (undo.buffer)
+        g_object_remove_weak_pointer(G_OBJECT(undo.buffer),
+                                     reinterpret_cast<gpointer *>(&undo.buffer));
+    undo.buffer = buffer;
+    g_object_add_weak_pointer(G_OBJECT(buffer), reinterpret_cast<gpointer *>(&undo.buffer));
 }
 
 GtkTextIter iter_at(GtkTextBuffer *buffer, gint32 offset) {
@@ -290,9 +301,10 @@ void undo_init(GtkWidget *view, GtkWidget *undo_item, GtkWidget *redo_item) {
     g_return_if_fail(GTK_IS_TEXT_VIEW(view));
     undo.undo_item = undo_item;
     undo.redo_item = redo_item;
-    undo.buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
+    // The handlers leave the buffer they were connected to before the view's takes its place.
     if (undo.attached)
         disconnect_recorder(undo.buffer);
+    watch_buffer(gtk_text_view_get_buffer(GTK_TEXT_VIEW(view)));
     connect_recorder(undo.buffer);
     undo_clear_all(undo.buffer);
 }

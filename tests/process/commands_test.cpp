@@ -1,8 +1,8 @@
 // The commands as the window manager and the desktop see them: keep-above, New starting
 // another process, and the settings file written when quitting.
+#include "app/version.h"
 #include "support/process.h"
 
-#include <fstream>
 #include <glib.h>
 #include <glib/gstdio.h>
 #include <gtest/gtest.h>
@@ -96,7 +96,7 @@ TEST(Commands, NewStartsTheProgramFromThePath) {
         ASSERT_TRUE(p.wait_title("(Untitled)"));
         p.key("ctrl+n");
         EXPECT_TRUE(wait_for([&] { return g_file_test(record.c_str(), G_FILE_TEST_EXISTS); }));
-        EXPECT_EQ(read_file(record), c.recorded);
+        EXPECT_EQ(file_bytes(record), c.recorded);
         // The settings are written first, so that the new window starts with them.
         EXPECT_TRUE(g_file_test(settings_path(p.config_home()).c_str(), G_FILE_TEST_EXISTS));
         p.key("ctrl+q");
@@ -125,7 +125,8 @@ TEST(Commands, QuitWritesTheSevenLinesIntoANewFolder) {
     p.key("ctrl+q");
     EXPECT_EQ(p.wait_exit(), 0);
     EXPECT_EQ(p.output(), "");
-    EXPECT_EQ(read_file(settings_path(home)), "0.8.18.1\n800\n500\nMonospace 12\n1\n0\n0\n");
+    EXPECT_EQ(file_bytes(settings_path(home)),
+              std::string(PROGRAM_VERSION) + "\n800\n500\nMonospace 12\n1\n0\n0\n");
     struct stat st;
     ASSERT_EQ(stat((home + "/vellit").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
@@ -133,7 +134,8 @@ TEST(Commands, QuitWritesTheSevenLinesIntoANewFolder) {
 
 TEST(Commands, NextStartRestoresTheSettings) {
     const std::string home = make_temp_dir();
-    const std::string saved = "0.8.18.1\n700\n450\nDejaVu Serif 14\n0\n1\n1\n";
+    const std::string saved =
+        std::string(PROGRAM_VERSION) + "\n700\n450\nDejaVu Serif 14\n0\n1\n1\n";
     g_mkdir((home + "/vellit").c_str(), 0700);
     write_file(settings_path(home), saved);
     VellitProcess::Options options;
@@ -145,7 +147,7 @@ TEST(Commands, NextStartRestoresTheSettings) {
     // Quitting at once writes back what start-up applied.
     p.key("ctrl+q");
     EXPECT_EQ(p.wait_exit(), 0);
-    EXPECT_EQ(read_file(settings_path(home)), saved);
+    EXPECT_EQ(file_bytes(settings_path(home)), saved);
 }
 
 // Runs the program as the user "nobody" when the tests run as root, who may write any file.
@@ -178,7 +180,7 @@ class AsOrdinaryUser {
 
 TEST(Commands, ReadOnlySettingsFileIsReportedAndKept) {
     const std::string home = make_temp_dir();
-    const std::string old = "0.8.18.1\n640\n480\nMonospace 10\n0\n0\n0\n";
+    const std::string old = std::string(PROGRAM_VERSION) + "\n640\n480\nMonospace 10\n0\n0\n0\n";
     g_mkdir((home + "/vellit").c_str(), 0700);
     write_file(settings_path(home), old);
     const std::string bin = make_temp_dir();
@@ -197,7 +199,7 @@ TEST(Commands, ReadOnlySettingsFileIsReportedAndKept) {
     p.key("ctrl+q");
     EXPECT_EQ(p.wait_exit(), 0);
     EXPECT_EQ(p.output(), "vellit: can't save config file - " + settings_path(home) + "\n");
-    EXPECT_EQ(read_file(settings_path(home)), old);
+    EXPECT_EQ(file_bytes(settings_path(home)), old);
 }
 
 TEST(Commands, WindowManagerCloseOfModifiedDocumentAsksFirst) {

@@ -1,5 +1,6 @@
 // Files dropped onto the real program from another window: the first opens here, every
 // further one in a new process, started after the settings have been written once.
+#include "app/version.h"
 #include "support/drag.h"
 #include "support/process.h"
 
@@ -99,16 +100,21 @@ TEST(DndProcess, ThreeFilesOpenOneHereAndStartTwoProcesses) {
         << source.log();
 
     EXPECT_TRUE(editor.wait_title("first.txt")) << editor.title();
-    ASSERT_TRUE(wait_for([&] { return sorted_lines(read_file(log)).size() >= 2; }));
-    EXPECT_EQ(sorted_lines(read_file(log)), (std::vector<std::string>{
-                                                "stdin=/dev/null [" + files[1] + "]",
-                                                "stdin=/dev/null [" + files[2] + "]",
-                                            }));
+    ASSERT_TRUE(wait_for([&] {
+        return g_file_test(log.c_str(), G_FILE_TEST_EXISTS) &&
+               sorted_lines(file_bytes(log)).size() >= 2;
+    }));
+    EXPECT_EQ(sorted_lines(file_bytes(log)), (std::vector<std::string>{
+                                                 "stdin=/dev/null [" + files[1] + "]",
+                                                 "stdin=/dev/null [" + files[2] + "]",
+                                             }));
     // Written before the first process started, and not again for the second.
-    EXPECT_EQ(sorted_lines(read_file(log + ".settings")),
+    EXPECT_EQ(sorted_lines(file_bytes(log + ".settings")),
               (std::vector<std::string>{"written", "written"}));
     EXPECT_EQ(settings.count("vellitrc"), 1);
-    EXPECT_EQ(read_file(options.config_home + "/vellit/vellitrc").rfind("0.8.18.1\n", 0), 0u);
+    EXPECT_EQ(file_bytes(options.config_home + "/vellit/vellitrc")
+                  .rfind(std::string(PROGRAM_VERSION) + "\n", 0),
+              0u);
 }
 
 } // namespace

@@ -63,10 +63,10 @@ TEST(Drafts, KilledNamedDocumentIsOfferedAndSavedWhereItBelonged) {
     VellitProcess p(in_state(state, {file}));
     answer_question(p, "Return");
     ASSERT_TRUE(p.wait_title("*notes.txt"));
-    EXPECT_EQ(read_file(file), "one\r\n");
+    EXPECT_EQ(file_bytes(file), "one\r\n");
     p.key("ctrl+s");
     ASSERT_TRUE(p.wait_title("notes.txt"));
-    EXPECT_EQ(read_file(file), "one\r\ntwo"); // its line ending kept
+    EXPECT_EQ(file_bytes(file), "one\r\ntwo"); // its line ending kept
     EXPECT_TRUE(wait_for([&] { return draft_files(state).empty(); }));
 }
 

@@ -1,4 +1,5 @@
 // The command line of the real binary: --version, option errors, quitting.
+#include "app/version.h"
 #include "support/process.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,7 @@ TEST(Options, VersionWinsOverOtherOptionsAndFiles) {
                       {"--tab-width=4", "--jump=2", "--codeset=UTF-8", "--version", "some.txt"}}) {
         VellitProcess p(with_args(args));
         EXPECT_EQ(p.wait_exit(), 0);
-        EXPECT_EQ(p.output(), "Vellit 0.8.18.1\n");
+        EXPECT_EQ(p.output(), std::string("Vellit ") + PROGRAM_VERSION + "\n");
     }
 }
 

@@ -2,47 +2,12 @@
 
 #include "app/gptr.h"
 
-#include <deque>
 #include <gtest/gtest.h>
 #include <memory>
 
 namespace {
 
-struct ScriptState {
-    std::deque<ScriptStep> steps;
-    gint64 deadline = 0;
-    guint timer = 0;
-};
-ScriptState script;
-
-void cancel_shown_dialogs() {
-    GList *toplevels = gtk_window_list_toplevels();
-    for (GList *l = toplevels; l; l = l->next)
-        if (GTK_IS_DIALOG(l->data) && gtk_widget_get_mapped(GTK_WIDGET(l->data)))
-            gtk_dialog_response(GTK_DIALOG(l->data), GTK_RESPONSE_CANCEL);
-    g_list_free(toplevels);
-}
-
-gboolean script_tick(gpointer) {
-    if (g_get_monotonic_time() > script.deadline) {
-        ADD_FAILURE() << "a dialog step did not come about; " << script.steps.size()
-                      << " steps left";
-        script.steps.clear();
-        cancel_shown_dialogs();
-        return TRUE; // keep cancelling until nothing is shown
-    }
-    while (!script.steps.empty()) {
-        ScriptStep &step = script.steps.front();
-        if (step.ready && !step.ready())
-            return TRUE;
-        ScriptStep current = std::move(step);
-        script.steps.pop_front();
-        if (current.act)
-            current.act();
-    }
-    script.timer = 0;
-    return FALSE;
-}
+DialogTrack script;
 
 void collect_combos(GtkWidget *widget, std::vector<GtkComboBox *> *out) {
     if (GTK_IS_COMBO_BOX(widget)) {
@@ -65,15 +30,12 @@ std::string chosen_name(GtkFileChooser *chooser) {
 } // namespace
 
 void run_dialog_script(std::vector<ScriptStep> steps, int timeout_ms) {
-    for (ScriptStep &s : steps)
-        script.steps.push_back(std::move(s));
-    script.deadline = g_get_monotonic_time() + gint64(timeout_ms) * 1000;
-    if (!script.timer)
-        script.timer = g_timeout_add(20, script_tick, nullptr);
+    script.add(std::move(steps));
+    script.set_time_limit(timeout_ms);
 }
 
 bool dialog_script_done() {
-    return script.steps.empty();
+    return script.pending() == 0;
 }
 
 std::vector<GtkComboBox *> find_combo_boxes(GtkWidget *widget) {
@@ -116,18 +78,13 @@ std::vector<ScriptStep> choose_file_steps(GtkFileChooser *chooser, const std::st
 }
 
 void stop_dialog_script() {
-    script.steps.clear();
+    script.clear();
 }
 
 ScriptStep refuse_any_dialog(int *count) {
     auto shown = std::make_shared<GtkWidget *>(nullptr);
     return {[shown] {
-                GList *toplevels = gtk_window_list_toplevels();
-                for (GList *l = toplevels; l && !*shown; l = l->next)
-                    if (GTK_IS_DIALOG(l->data) && gtk_widget_get_mapped(GTK_WIDGET(l->data)) &&
-                        gtk_window_get_modal(GTK_WINDOW(l->data)))
-                        *shown = GTK_WIDGET(l->data);
-                g_list_free(toplevels);
+                *shown = find_shown_dialog(dialog_running);
                 return *shown != nullptr;
             },
             [shown, count] {

@@ -1,18 +1,13 @@
 // Drives a dialog that stays open across several steps (a file chooser that is run again,
-// a menu choice that opens a dialog of its own): each step waits for its condition, then
-// acts, from a timer of the main loop, so dialogs opened by a step can be answered in turn
-// by EditorTest::answer_next_dialog.
+// a menu choice that opens a dialog of its own): one track of the dialog driver, beside the
+// one of EditorTest::answer_next_dialog, which answers the dialogs a step opens in turn.
 #pragma once
 
-#include <functional>
+#include "support/dialog_driver.h"
+
 #include <gtk/gtk.h>
 #include <string>
 #include <vector>
-
-struct ScriptStep {
-    std::function<bool()> ready; // null: at once
-    std::function<void()> act;
-};
 
 // Starts the steps; after timeout_ms every dialog still shown is cancelled and the test fails.
 void run_dialog_script(std::vector<ScriptStep> steps, int timeout_ms = 15000);

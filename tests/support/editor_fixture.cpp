@@ -4,72 +4,45 @@
 #include "app/menu_items.h"
 #include "app/startup.h"
 #include "app/window.h"
+#include "support/dialog_script.h"
+#include "view/keyval.h"
 #include "view/undo.h"
 #include "view/view.h"
 
-#include <deque>
 #include <gdk/gdkkeysyms.h>
 #include <set>
 
 namespace {
 
-struct PendingAnswer {
-    gint response;
-    std::function<void(GtkDialog *)> act;
-    std::shared_ptr<SeenDialog> seen;
-};
-
-std::deque<PendingAnswer> answers;
+DialogTrack answers;
 std::set<GtkWidget *> answered; // dialogs already answered (a question may be run again)
-guint answer_timer = 0;
 std::string temp_root;
-
-GtkWidget *find_new_dialog() {
-    GtkWidget *found = nullptr;
-    GList *toplevels = gtk_window_list_toplevels();
-    for (GList *l = toplevels; l; l = l->next) {
-        GtkWidget *w = GTK_WIDGET(l->data);
-        if (GTK_IS_DIALOG(w) && gtk_widget_get_mapped(w) && gtk_window_get_modal(GTK_WINDOW(w)) &&
-            !answered.count(w)) {
-            found = w;
-            break;
-        }
-    }
-    g_list_free(toplevels);
-    return found;
-}
 
 void forget_dialog(gpointer data, GObject *) {
     answered.erase(static_cast<GtkWidget *>(data));
 }
 
-gboolean answer_tick(gpointer) {
-    if (answers.empty()) {
-        answer_timer = 0;
-        return FALSE;
-    }
-    GtkWidget *dialog = find_new_dialog();
-    if (!dialog)
-        return TRUE;
-    PendingAnswer answer = std::move(answers.front());
-    answers.pop_front();
-    answered.insert(dialog);
-    g_object_weak_ref(G_OBJECT(dialog), forget_dialog, dialog);
+// A modal dialog shown that no earlier answer took.
+GtkWidget *find_new_dialog() {
+    return find_shown_dialog([](GtkWidget *w) { return dialog_running(w) && !answered.count(w); });
+}
 
-    answer.seen->seen = true;
-    if (const gchar *t = gtk_window_get_title(GTK_WINDOW(dialog)))
-        answer.seen->title = t;
-    if (GTK_IS_MESSAGE_DIALOG(dialog)) {
-        gchar *text = nullptr;
-        g_object_get(dialog, "text", &text, nullptr);
-        answer.seen->text = text ? text : "";
-        g_free(text);
-    }
-    if (answer.act)
-        answer.act(GTK_DIALOG(dialog));
-    if (answer.response != GTK_RESPONSE_NONE)
-        gtk_dialog_response(GTK_DIALOG(dialog), answer.response);
-    return TRUE;
+ScriptStep answer_step(gint response, std::function<void(GtkDialog *)> act,
+                       std::shared_ptr<SeenDialog> seen) {
+    auto dialog = std::make_shared<GtkWidget *>(nullptr);
+    return {[dialog] {
+                *dialog = find_new_dialog();
+                return *dialog != nullptr;
+            },
+            [dialog, response, act, seen] {
+                answered.insert(*dialog);
+                g_object_weak_ref(G_OBJECT(*dialog), forget_dialog, *dialog);
+                describe_dialog(*dialog, seen.get());
+                if (act)
+                    act(GTK_DIALOG(*dialog));
+                if (response != GTK_RESPONSE_NONE)
+                    gtk_dialog_response(GTK_DIALOG(*dialog), response);
+            }};
 }
 
 guint keycode_for(guint keyval, gint *group) {
@@ -111,8 +84,7 @@ void deliver_key(GtkWidget *toplevel, GdkEventType type, guint keyval, guint mod
 void EditorTest::SetUpTestSuite() {
     if (pub)
         return;
-    pub = g_new0(AppState, 1);
-    pub->fi = document_info_new();
+    app_state_create();
     startup_create_window();
     set_main_window_title();
     gtk_widget_grab_focus(pub->mw->view);
@@ -124,6 +96,7 @@ void EditorTest::SetUp() {
     document_info_reset(pub->fi);
     set_text("");
     undo_clear_all(buffer());
+    clear_current_keyval(); // as at start-up: no key pressed yet
     force_call_cb_modified_changed(view());
     gtk_widget_grab_focus(view());
     flush();
@@ -132,6 +105,11 @@ void EditorTest::SetUp() {
 void EditorTest::TearDown() {
     EXPECT_EQ(pending_answers(), 0u) << "a dialog the test expected did not appear";
     answers.clear();
+    stop_dialog_script(); // a guard against questions may still be waiting
+    flush();
+    GtkWidget *grab = gtk_grab_get_current();
+    EXPECT_EQ(grab, nullptr) << "a " << G_OBJECT_TYPE_NAME(grab)
+                             << " left open holds the keyboard and pointer from the next test";
 }
 
 void EditorTest::send_key(guint keyval, guint modifiers) {
@@ -177,14 +155,12 @@ bool EditorTest::run_until(const std::function<bool()> &cond, int timeout_ms) {
 std::shared_ptr<SeenDialog> EditorTest::answer_next_dialog(gint response,
                                                            std::function<void(GtkDialog *)> act) {
     auto seen = std::make_shared<SeenDialog>();
-    answers.push_back({response, std::move(act), seen});
-    if (!answer_timer)
-        answer_timer = g_timeout_add(20, answer_tick, nullptr);
+    answers.add(answer_step(response, std::move(act), seen));
     return seen;
 }
 
 size_t EditorTest::pending_answers() {
-    return answers.size();
+    return answers.pending();
 }
 
 std::string EditorTest::title() {

@@ -1,21 +1,15 @@
 // In-process tests of the real main window: real key events through the toolkit's event
-// path, modal dialogs answered from a timer, conditions awaited with a time-out.
+// path, modal dialogs answered by the dialog driver, conditions awaited with a time-out.
 #pragma once
 
 #include "app/state.h"
+#include "support/dialog_driver.h"
 
 #include <functional>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <memory>
 #include <string>
-
-// What a dialog answered by DialogAnswerer looked like.
-struct SeenDialog {
-    bool seen = false;
-    std::string title;
-    std::string text; // a message dialog's primary text
-};
 
 class EditorTest : public ::testing::Test {
   protected:

@@ -1,8 +1,10 @@
-// Reading files back in tests.
+// Reading and writing files in tests.
 #pragma once
 
 #include <string>
 
-// The whole file as bytes, or "<unreadable>" when it cannot be read (so that a missing file
-// never compares equal to an empty one).
+// The whole file as bytes. A file that cannot be read fails the test, with the reason, and
+// reads as "<unreadable>" (so that it never compares equal to an empty one).
 std::string file_bytes(const std::string &path);
+// Replaces the file's contents; a failure fails the test.
+void write_file(const std::string &path, const std::string &bytes);

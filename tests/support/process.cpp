@@ -66,18 +66,6 @@ std::string make_temp_dir() {
     return result;
 }
 
-std::string read_file(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void write_file(const std::string &path, const std::string &bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
 VellitProcess::VellitProcess(const Options &options) {
     config_home_ = options.config_home.empty() ? make_temp_dir() : options.config_home;
     state_home_ = options.state_home.empty() ? make_temp_dir() : options.state_home;
@@ -178,7 +166,7 @@ void VellitProcess::report_missing_window() {
         fprintf(stderr, "%s\n", out.c_str());
     if (const char *wm = getenv("VELLIT_TEST_WM_PID")) {
         fprintf(stderr, "window manager %s: %s\n", wm,
-                read_file(std::string("/proc/") + wm + "/stat").c_str());
+                file_bytes(std::string("/proc/") + wm + "/stat").c_str());
         if (run_command({"gdb", "-p", wm, "-batch", "-ex", "thread apply all bt 25"}, &out) != -1)
             fprintf(stderr, "%s\n", out.c_str());
     }

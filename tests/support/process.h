@@ -2,6 +2,8 @@
 // reads the title, captures standard output and the exit status.
 #pragma once
 
+#include "support/files.h"
+
 #include <functional>
 #include <map>
 #include <string>
@@ -65,7 +67,5 @@ class VellitProcess {
 std::string vellit_binary();
 // A new empty folder below the test's temporary folder.
 std::string make_temp_dir();
-std::string read_file(const std::string &path);
-void write_file(const std::string &path, const std::string &bytes);
 // Waits on a condition by polling, with a time-out.
 bool wait_for(const std::function<bool()> &cond, int timeout_ms = 10000);

@@ -3,6 +3,7 @@
 #include "support/editor_fixture.h"
 
 #include <gdk/gdkkeysyms.h>
+#include <memory>
 
 namespace {
 
@@ -33,20 +34,6 @@ struct KeySender : EditorTest {
     }
     void TestBody() override {}
 };
-
-GtkWidget *running_message_dialog() {
-    GtkWidget *found = nullptr;
-    GList *toplevels = gtk_window_list_toplevels();
-    for (GList *l = toplevels; l && !found; l = l->next) {
-        GtkWidget *w = GTK_WIDGET(l->data);
-        // gtk_dialog_run makes the dialog modal only while it runs.
-        if (GTK_IS_MESSAGE_DIALOG(w) && gtk_widget_get_mapped(w) &&
-            gtk_window_get_modal(GTK_WINDOW(w)))
-            found = w;
-    }
-    g_list_free(toplevels);
-    return found;
-}
 
 } // namespace
 
@@ -111,29 +98,30 @@ std::string selection_marks(GtkTextBuffer *buffer) {
 
 QuestionScript::QuestionScript(GtkTextBuffer *buffer, std::vector<gint> responses)
     : buffer_(buffer), responses_(std::move(responses)) {
-    timer_ = g_timeout_add(20, tick, this);
+    track_.add(answer_run());
 }
 
-QuestionScript::~QuestionScript() {
-    g_source_remove(timer_);
-}
-
-gboolean QuestionScript::tick(gpointer data) {
-    auto *self = static_cast<QuestionScript *>(data);
-    GtkWidget *dialog = running_message_dialog();
-    if (!dialog)
-        return TRUE;
-    self->seen_selections.push_back(selection_marks(self->buffer_));
-    gchar *text = nullptr;
-    g_object_get(dialog, "text", &text, nullptr);
-    self->seen_texts.push_back(text ? text : "");
-    g_free(text);
-    // A run past the end of the script is closed, so that the test fails instead of hanging.
-    if (self->next_ >= self->responses_.size()) {
-        self->seen_texts.back() += " (unexpected)";
-        gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
-        return TRUE;
-    }
-    gtk_dialog_response(GTK_DIALOG(dialog), self->responses_[self->next_++]);
-    return TRUE;
+// One run of a message dialog; the next run is answered by the step this one adds.
+ScriptStep QuestionScript::answer_run() {
+    auto dialog = std::make_shared<GtkWidget *>(nullptr);
+    return {[dialog] {
+                *dialog = find_shown_dialog(
+                    [](GtkWidget *w) { return GTK_IS_MESSAGE_DIALOG(w) && dialog_running(w); });
+                return *dialog != nullptr;
+            },
+            [this, dialog] {
+                seen_selections.push_back(selection_marks(buffer_));
+                SeenDialog seen;
+                describe_dialog(*dialog, &seen);
+                seen_texts.push_back(seen.text);
+                track_.add(answer_run());
+                // A run past the end of the script is closed, so that the test fails instead
+                // of hanging.
+                if (next_ >= responses_.size()) {
+                    seen_texts.back() += " (unexpected)";
+                    gtk_dialog_response(GTK_DIALOG(*dialog), GTK_RESPONSE_CANCEL);
+                    return;
+                }
+                gtk_dialog_response(GTK_DIALOG(*dialog), responses_[next_++]);
+            }};
 }

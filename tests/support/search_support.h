@@ -2,6 +2,8 @@
 // dialog with real key events, the ranges a tag covers, and a scripted question answerer.
 #pragma once
 
+#include "support/dialog_driver.h"
+
 #include <gtk/gtk.h>
 #include <string>
 #include <vector>
@@ -25,7 +27,6 @@ class QuestionScript {
   public:
     QuestionScript(GtkTextBuffer *buffer, std::vector<gint> responses);
     // Runs beyond the script are answered with Cancel and marked "(unexpected)" in seen_texts.
-    ~QuestionScript();
     QuestionScript(const QuestionScript &) = delete;
     QuestionScript &operator=(const QuestionScript &) = delete;
 
@@ -34,9 +35,9 @@ class QuestionScript {
     size_t remaining() const { return responses_.size() - next_; }
 
   private:
-    static gboolean tick(gpointer self);
+    ScriptStep answer_run();
     GtkTextBuffer *buffer_;
     std::vector<gint> responses_;
     size_t next_ = 0;
-    guint timer_ = 0;
+    DialogTrack track_;
 };

@@ -20,6 +20,12 @@ int main(int argc, char **argv) {
     bind_textdomain_codeset(GETTEXT_PACKAGE, "UTF-8");
     textdomain(GETTEXT_PACKAGE);
     testing::InitGoogleTest(&argc, argv);
+    // The test command runs the widget tests once in shuffled order, so that each test has
+    // to set up what it relies on; gtest prints the seed.
+    if (const gchar *seed = g_getenv("VELLIT_WIDGET_SEED")) {
+        GTEST_FLAG_SET(shuffle, true);
+        GTEST_FLAG_SET(random_seed, int(g_ascii_strtoll(seed, nullptr, 10)));
+    }
     install_test_watchdog(120);
     gtk_init(&argc, &argv);
     g_set_application_name("Vellit");

@@ -1,6 +1,7 @@
 // Reading the settings file: the version test, and hand-edited or damaged files.
 #include "app/config.h"
 #include "app/gptr.h"
+#include "app/version.h"
 
 #include <glib/gstdio.h>
 #include <gtest/gtest.h>
@@ -65,7 +66,7 @@ TEST_F(ConfigReadTest, VersionTest) {
         const char *version;
         bool accepted;
     } cases[] = {
-        {"0.8.18.1", true},
+        {PROGRAM_VERSION, true},
         {"0.8.0", true},
         {"0.9.2", true},
         {"2.10.0", true},
@@ -84,8 +85,9 @@ TEST_F(ConfigReadTest, VersionTest) {
 }
 
 TEST_F(ConfigReadTest, WrittenFormIsReadBack) {
-    EXPECT_EQ(read("0.8.18.1\n1024\n768\nDejaVu Sans Mono Bold 14\n0\n1\n0\n"),
-              (Values{1024, 768, "DejaVu Sans Mono Bold 14", 0, 1, 0}));
+    EXPECT_EQ(
+        read(std::string(PROGRAM_VERSION) + "\n1024\n768\nDejaVu Sans Mono Bold 14\n0\n1\n0\n"),
+        (Values{1024, 768, "DejaVu Sans Mono Bold 14", 0, 1, 0}));
 }
 
 TEST_F(ConfigReadTest, DamagedFilesKeepDefaultsForWhatCannotBeRead) {
@@ -95,22 +97,26 @@ TEST_F(ConfigReadTest, DamagedFilesKeepDefaultsForWhatCannotBeRead) {
         Values want;
     } cases[] = {
         {"missing file", "", defaults},
-        {"ends after the height", "0.8.18.1\n700\n300", {700, 300, "Monospace 12", 0, 0, 0}},
+        {"ends after the height",
+         std::string(PROGRAM_VERSION) + "\n700\n300",
+         {700, 300, "Monospace 12", 0, 0, 0}},
         {"ends inside the options",
-         "0.8.18.1\n700\n300\nSans 9\n1\n",
+         std::string(PROGRAM_VERSION) + "\n700\n300\nSans 9\n1\n",
          {700, 300, "Sans 9", 1, 0, 0}},
-        {"sizes not positive", "0.8.18.1\n0\n-5\nSans 9\n0\n0\n1\n", {600, 400, "Sans 9", 0, 0, 1}},
+        {"sizes not positive",
+         std::string(PROGRAM_VERSION) + "\n0\n-5\nSans 9\n0\n0\n1\n",
+         {600, 400, "Sans 9", 0, 0, 1}},
         {"values that are no numbers",
-         "0.8.18.1\nwide\n\nSans 9\nyes\n1\n",
+         std::string(PROGRAM_VERSION) + "\nwide\n\nSans 9\nyes\n1\n",
          {600, 400, "Sans 9", 0, 1, 0}},
         {"number beyond 32 bits",
-         "0.8.18.1\n99999999999\n300\n\n1\n1\n1\n",
+         std::string(PROGRAM_VERSION) + "\n99999999999\n300\n\n1\n1\n1\n",
          {600, 300, "Monospace 12", 1, 1, 1}},
         {"CR+LF line ends",
-         "0.8.18.1\r\n640\r\n480\r\nSans 9\r\n1\r\n0\r\n1\r\n",
+         std::string(PROGRAM_VERSION) + "\r\n640\r\n480\r\nSans 9\r\n1\r\n0\r\n1\r\n",
          {640, 480, "Sans 9", 1, 0, 1}},
         {"font name not UTF-8",
-         "0.8.18.1\n640\n480\nSans\xff\n1\n1\n1\n",
+         std::string(PROGRAM_VERSION) + "\n640\n480\nSans\xff\n1\n1\n1\n",
          {640, 480, "Monospace 12", 1, 1, 1}},
         {"garbage", "hello world\nthis is not\na settings file\n", defaults},
         {"binary",
@@ -128,7 +134,7 @@ TEST_F(ConfigReadTest, DamagedFilesKeepDefaultsForWhatCannotBeRead) {
 
 TEST_F(ConfigReadTest, OverlongLineSpoilsOnlyItsOwnValue) {
     const std::string font(10000, 'x');
-    EXPECT_EQ(read("0.8.18.1\n700\n300\n" + font + "\n1\n0\n1\n"),
+    EXPECT_EQ(read(std::string(PROGRAM_VERSION) + "\n700\n300\n" + font + "\n1\n0\n1\n"),
               (Values{700, 300, "Monospace 12", 1, 0, 1}));
     EXPECT_EQ(read("0.8." + std::string(9000, '1') + "\n700\n300\nSans\n1\n1\n1\n"), defaults);
 }

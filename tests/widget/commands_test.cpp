@@ -2,6 +2,7 @@
 // Save, Save As, Ctrl+W, Quit, the edit commands and the About box.
 #include "app/commands.h"
 #include "app/gptr.h"
+#include "app/version.h"
 #include "file/lineend.h"
 #include "file/selector.h"
 #include "support/chooser_env.h"
@@ -19,11 +20,6 @@ const bool chooser_homes_set = keep_chooser_files_private();
 
 class CommandsTest : public EditorTest {
   protected:
-    void TearDown() override {
-        stop_dialog_script();
-        EditorTest::TearDown();
-    }
-
     // Runs Quit inside a main loop, as the menu does; TRUE when the quit was cancelled.
     static gboolean quit_in_main_loop() {
         gboolean cancelled = FALSE;
@@ -206,9 +202,7 @@ TEST_F(CommandsTest, SaveOnReadOnlyFileOpensSaveAs) {
     EXPECT_EQ(save_as->title, "Save As");
     EXPECT_STREQ(pub->fi->path, path.c_str());
     EXPECT_TRUE(gtk_text_buffer_get_modified(buffer()));
-    GCharPtr contents;
-    g_file_get_contents(path.c_str(), reinterpret_cast<gchar **>(&contents), nullptr, nullptr);
-    EXPECT_STREQ(contents.get(), "old\n");
+    EXPECT_EQ(file_bytes(path), "old\n");
 }
 
 TEST_F(CommandsTest, SaveAsInAnotherCodingBecomesCurrent) {
@@ -372,7 +366,7 @@ TEST_F(CommandsTest, AboutBox) {
     EXPECT_EQ(count, 1);
     EXPECT_FALSE(gtk_window_get_modal(GTK_WINDOW(about)));
     EXPECT_STREQ(gtk_about_dialog_get_program_name(about), "Vellit");
-    EXPECT_STREQ(gtk_about_dialog_get_version(about), "0.8.18.1");
+    EXPECT_STREQ(gtk_about_dialog_get_version(about), PROGRAM_VERSION);
     EXPECT_STREQ(gtk_about_dialog_get_comments(about), "GTK+ based simple text editor");
     EXPECT_STREQ(gtk_about_dialog_get_logo_icon_name(about), "vellit");
     EXPECT_NE(gtk_about_dialog_get_copyright(about), nullptr);

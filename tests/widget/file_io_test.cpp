@@ -13,13 +13,11 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
-struct DocDeleter {
-    void operator()(DocumentInfo *fi) const { document_info_free(fi); }
-};
-using DocPtr = std::unique_ptr<DocumentInfo, DocDeleter>;
+using DocPtr = DocumentInfoPtr;
 
 DocPtr doc_for(const std::string &path, const char *charset = nullptr, gint forced = 0) {
     DocPtr fi(document_info_new());
@@ -140,6 +138,18 @@ TEST_F(FileIoTest, UnreadableInChosenSetFallsBackToLatin1) {
     }
 }
 
+// The converter lets obsolete five-byte forms through from UTF-8; the buffer would refuse
+// them and show an empty document that a save would then write over the file.
+TEST_F(FileIoTest, ObsoleteUtf8FormsAreReadAsLatin1) {
+    write_bytes(path("old.txt"), "a\xFA\x90\x80\x90\x90"
+                                 "b");
+    DocPtr fi = doc_for(path("old.txt"), "UTF-8", 1);
+    ASSERT_EQ(file_open_real(view(), fi.get()), 0);
+    EXPECT_EQ(text(), "aú\u0090\u0080\u0090\u0090b");
+    EXPECT_STREQ(fi->charset, "ISO-8859-1");
+    EXPECT_EQ(fi->forced, 0);
+}
+
 TEST_F(FileIoTest, MissingFileStartsEmptyDocument) {
     set_text("old text");
     DocPtr fi = doc_for(path("new-name.txt"));
@@ -147,7 +157,7 @@ TEST_F(FileIoTest, MissingFileStartsEmptyDocument) {
     EXPECT_EQ(text(), "");
     EXPECT_EQ(fi->lineend, LINEEND_LF);
     EXPECT_STREQ(fi->charset, "UTF-8");
-    document_info_make_current(fi.release());
+    document_info_make_current(std::move(fi));
     set_main_window_title();
     EXPECT_EQ(title(), "(new-name.txt)");
     EXPECT_FALSE(g_file_test(path("new-name.txt").c_str(), G_FILE_TEST_EXISTS));

@@ -2,7 +2,9 @@
 #include "app/config.h"
 #include "app/gptr.h"
 #include "app/option_commands.h"
+#include "app/version.h"
 #include "support/editor_fixture.h"
+#include "support/files.h"
 #include "view/font.h"
 
 #include <vector>
@@ -80,16 +82,14 @@ TEST_F(FontTest, ChosenFontGoesIntoTheSettingsFile) {
     GCharPtr dir(g_path_get_dirname(path.get()));
     g_mkdir_with_parents(dir.get(), 0700);
     // A longer file from before is replaced whole.
-    g_file_set_contents(path.get(), "0.8.18.1\n1\n1\nSome Very Long Font Name 99\n1\n1\n1\n-\n-\n",
-                        -1, nullptr);
+    write_file(path.get(), std::string(PROGRAM_VERSION) +
+                               "\n1\n1\nSome Very Long Font Name 99\n1\n1\n1\n-\n-\n");
     save_config_file();
-    gchar *written = nullptr;
-    ASSERT_TRUE(g_file_get_contents(path.get(), &written, nullptr, nullptr));
     gint width = 0, height = 0;
     gtk_window_get_size(GTK_WINDOW(window()), &width, &height);
-    EXPECT_EQ(std::string(written), "0.8.18.1\n" + std::to_string(width) + "\n" +
-                                        std::to_string(height) + "\nSerif Bold 20\n0\n0\n0\n");
-    g_free(written);
+    EXPECT_EQ(file_bytes(path.get()), std::string(PROGRAM_VERSION) + "\n" + std::to_string(width) +
+                                          "\n" + std::to_string(height) +
+                                          "\nSerif Bold 20\n0\n0\n0\n");
     // Nothing is left beside it.
     GDir *d = g_dir_open(dir.get(), 0, nullptr);
     ASSERT_NE(d, nullptr);

@@ -53,6 +53,15 @@ class Snapshot {
 
 class LinenumTest : public EditorTest {
   protected:
+    // The margin keeps the four-space width of the font it last drew with: each test starts
+    // from the view's own font, measured by one drawing of the numbers.
+    void SetUp() override {
+        EditorTest::SetUp();
+        gtk_widget_modify_font(view(), nullptr);
+        set_numbers(true);
+        draw();
+        set_numbers(false);
+    }
     void TearDown() override {
         set_numbers(false);
         gtk_widget_modify_font(view(), nullptr);
@@ -143,6 +152,9 @@ TEST_F(LinenumTest, MarginWidthFollowsTheDigitsOfTheLineCount) {
 
 TEST_F(LinenumTest, ShowingAgainStartsAtFourSpacesThenWidens) {
     set_font("Sans 10");
+    set_numbers(true);
+    draw(); // measures the four spaces in this font
+    set_numbers(false);
     set_text(lines_of(10000));
     set_numbers(true);
     EXPECT_EQ(margin_width(), text_width("    ") + 7);

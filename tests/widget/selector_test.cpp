@@ -13,10 +13,7 @@ namespace {
 
 const bool chooser_homes_set = keep_chooser_files_private();
 
-struct InfoDeleter {
-    void operator()(DocumentInfo *fi) const { document_info_free(fi); }
-};
-using InfoPtr = std::unique_ptr<DocumentInfo, InfoDeleter>;
+using InfoPtr = DocumentInfoPtr;
 
 InfoPtr make_info(const char *path, const char *charset, gint forced, char lineend = LINEEND_LF) {
     InfoPtr fi(document_info_new());

@@ -268,6 +268,50 @@ TEST_F(UndoTest, OnlyUserActionsAreRecorded) {
     EXPECT_EQ(text(), "loaded");
 }
 
+void user_insert(GtkTextBuffer *buffer, const char *text) {
+    gtk_text_buffer_begin_user_action(buffer);
+    gtk_text_buffer_insert_at_cursor(buffer, text, -1);
+    gtk_text_buffer_end_user_action(buffer);
+}
+
+// Fails the test on each warning of the signal system while it lives: handlers used on a
+// buffer they do not belong to.
+class SignalWarningsFail {
+  public:
+    SignalWarningsFail()
+        : id_(g_log_set_handler("GLib-GObject",
+                                GLogLevelFlags(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL), fail,
+                                nullptr)) {}
+    ~SignalWarningsFail() { g_log_remove_handler("GLib-GObject", id_); }
+
+  private:
+    static void fail(const gchar *, GLogLevelFlags, const gchar *message, gpointer) {
+        ADD_FAILURE() << message;
+    }
+    guint id_;
+};
+
+TEST_F(UndoTest, RecorderMovesWholeToAnotherBuffer) {
+    SignalWarningsFail warnings;
+    GtkWidget *undo_item = menu_get_item("/Edit/Undo");
+    GtkWidget *redo_item = menu_get_item("/Edit/Redo");
+    GtkWidget *other = GTK_WIDGET(g_object_ref_sink(gtk_text_view_new()));
+    GtkTextBuffer *other_buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(other));
+    undo_init(other, undo_item, redo_item);
+    user_insert(buffer(), "main");
+    EXPECT_FALSE(item_sensitive("/Edit/Undo")) << "the first buffer is still recorded";
+    user_insert(other_buffer, "other");
+    EXPECT_TRUE(item_sensitive("/Edit/Undo"));
+
+    // Back to the window's buffer after the other one is gone.
+    gtk_widget_destroy(other);
+    g_object_unref(other);
+    undo_init(view(), undo_item, redo_item);
+    type_text("x");
+    undo();
+    EXPECT_EQ(text(), "main");
+}
+
 TEST_F(UndoTest, UndoBringsTheCursorIntoView) {
     std::string lines;
     for (int i = 0; i < 300; i++)

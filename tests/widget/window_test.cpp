@@ -107,13 +107,12 @@ void right_click(GtkWidget *view, gint offset) {
     gint x, y;
     gtk_text_view_buffer_to_window_coords(GTK_TEXT_VIEW(view), GTK_TEXT_WINDOW_TEXT, rect.x + 1,
                                           rect.y + rect.height / 2, &x, &y);
-    // The view's context menu would pop up and grab; stop the emission after our handler.
-    gulong id = g_signal_connect_after(view, "button-press-event",
-                                       G_CALLBACK(+[](GtkWidget *w, GdkEventButton *, gpointer) {
-                                           g_signal_stop_emission_by_name(w, "button-press-event");
-                                           return TRUE;
-                                       }),
-                                       nullptr);
+    // The view's own handler would pop up its context menu, which grabs pointer and keyboard
+    // (once the clipboard's targets arrive) and outlives the test. This handler runs after the
+    // program's and, by claiming the event, before the view's.
+    gulong id = g_signal_connect(
+        view, "button-press-event",
+        G_CALLBACK(+[](GtkWidget *, GdkEventButton *, gpointer) { return TRUE; }), nullptr);
     GdkEvent *event = gdk_event_new(GDK_BUTTON_PRESS);
     event->button.window = GDK_WINDOW(
         g_object_ref(gtk_text_view_get_window(GTK_TEXT_VIEW(view), GTK_TEXT_WINDOW_TEXT)));

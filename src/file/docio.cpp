@@ -1,0 +1,196 @@
+// A document's bytes on disk and the text the editor holds, turned into each other without a
+// window.
+#include "file/docio.h"
+
+#include "app/gptr.h"
+#include "app/i18n.h"
+#include "file/charset.h"
+#include "file/safewrite.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr const gchar *FALLBACK_CHARSET = "ISO-8859-1";
+
+// A text buffer counts in gint.
+bool too_large(gsize len) {
+    return len >= gsize(G_MAXINT);
+}
+
+// format holds one "%s" for the file's display name.
+void set_named_error(GError **error, DocioError code, const gchar *format, const gchar *path) {
+    GCharPtr name(g_filename_display_name(path));
+    g_set_error(error, DOCIO_ERROR, code, format, name.get());
+}
+
+bool names_utf8(const std::string &charset) {
+    return g_ascii_strcasecmp(charset.c_str(), "UTF-8") == 0 ||
+           g_ascii_strcasecmp(charset.c_str(), "UTF8") == 0;
+}
+
+GCharPtr convert(const std::string &text, const gchar *to, const gchar *from, gsize &len,
+                 GError **error) {
+    return GCharPtr(g_convert(text.data(), gssize(text.size()), to, from, nullptr, &len, error));
+}
+
+// Replaces text by len bytes of out; the old text goes before the copy is made.
+void take(std::string &text, const GCharPtr &out, gsize len) {
+    std::string().swap(text);
+    text.assign(out.get(), len);
+}
+
+// Converts text to UTF-8 from charset, else from the fallback; false when neither reads it.
+bool convert_to_utf8(std::string &text, std::string &charset, bool &fell_back, GError **error) {
+    gsize len = 0;
+    GCharPtr out = convert(text, "UTF-8", charset.c_str(), len, nullptr);
+    // The converter passes the obsolete five- and six-byte forms from "UTF-8" to "UTF-8"
+    // through, and the text buffer refuses them, so what it yields is checked too.
+    if (!out || !g_utf8_validate(out.get(), gssize(len), nullptr)) {
+        out.reset();
+        charset = FALLBACK_CHARSET;
+        fell_back = true;
+        out = convert(text, "UTF-8", FALLBACK_CHARSET, len, error);
+        if (!out)
+            return false;
+    }
+    take(text, out, len);
+    return true;
+}
+
+} // namespace
+
+GQuark docio_error_quark() {
+    return g_quark_from_static_string("vellit-docio-error");
+}
+
+bool docio_read_file(const gchar *path, std::string &bytes, DocioDisk &disk, GError **error) {
+    g_return_val_if_fail(path != nullptr, false);
+    bytes.clear();
+    disk = DocioDisk();
+    // A FIFO would block the read until a writer comes, a device may never end.
+    struct stat st;
+    bool exists = stat(path, &st) == 0;
+    if (exists && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        set_named_error(error, DOCIO_ERROR_NOT_REGULAR,
+                        _("'%s' is not a regular file and cannot be opened as a document"), path);
+        return false;
+    }
+    if (exists && S_ISREG(st.st_mode) && too_large(gsize(st.st_size))) {
+        set_named_error(error, DOCIO_ERROR_TOO_LARGE, _("'%s' is too large to be edited"), path);
+        return false;
+    }
+    gchar *contents = nullptr;
+    gsize len = 0;
+    GErrorOut read_error;
+    if (!g_file_get_contents(path, &contents, &len, read_error.out())) {
+        if (!g_file_test(path, G_FILE_TEST_EXISTS))
+            return true;
+        g_propagate_error(error, g_error_copy(read_error.get()));
+        return false;
+    }
+    GCharPtr owned(contents);
+    bytes.assign(contents, len);
+    disk.exists = stat(path, &disk.st) == 0;
+    return true;
+}
+
+bool docio_decode(std::string bytes, const DocioFormat &wanted, const gchar *path, DocioText &out,
+                  GError **error) {
+    g_return_val_if_fail(path != nullptr, false);
+    bool had_bytes = !bytes.empty();
+    // The text ends at the first zero byte; what follows is not shown and not saved.
+    gsize zero = bytes.find('\0');
+    bool cut = zero != std::string::npos;
+    if (cut)
+        bytes.resize(zero);
+    char lineend = char(detect_line_ending(bytes.c_str()));
+    if (lineend != LINEEND_LF) {
+        convert_line_ending_to_lf(&bytes[0]);
+        bytes.resize(strlen(bytes.c_str()));
+    }
+
+    std::string charset = wanted.charset;
+    if (charset.empty()) {
+        const gchar *detected = detect_charset(bytes.c_str());
+        charset = detected ? detected : get_default_charset();
+    }
+    bool fell_back = false;
+    // Valid UTF-8 read as UTF-8 is taken as it is, without a conversion.
+    bool as_is = !had_bytes || (names_utf8(charset) && charset_utf8_valid(bytes.c_str()));
+    if (!as_is && !convert_to_utf8(bytes, charset, fell_back, error))
+        return false;
+    if (too_large(bytes.size())) {
+        set_named_error(error, DOCIO_ERROR_TOO_LARGE, _("'%s' is too large to be edited"), path);
+        return false;
+    }
+
+    out.text = std::move(bytes);
+    out.format.charset = charset;
+    out.format.forced = !wanted.charset.empty() && !fell_back && wanted.forced;
+    out.format.lineend = lineend;
+    out.cut_at_zero = cut;
+    return true;
+}
+
+bool docio_load(const gchar *path, const DocioFormat &wanted, DocioText &out, DocioDisk &disk,
+                GError **error) {
+    std::string bytes;
+    return docio_read_file(path, bytes, disk, error) &&
+           docio_decode(std::move(bytes), wanted, path, out, error);
+}
+
+bool docio_encode(std::string text, const DocioFormat &format, std::string &bytes, GError **error) {
+    if (format.lineend == LINEEND_CR || format.lineend == LINEEND_CR_LF) {
+        gchar *converted = g_strndup(text.data(), text.size());
+        convert_line_ending(&converted, format.lineend);
+        GCharPtr owned(converted);
+        text.assign(converted);
+    }
+    std::string charset = format.charset.empty() ? get_default_charset() : format.charset;
+    if (names_utf8(charset)) {
+        bytes = std::move(text);
+        return true;
+    }
+    GErrorOut convert_error;
+    gsize len = 0;
+    if (GCharPtr out = convert(text, charset.c_str(), "UTF-8", len, convert_error.out())) {
+        take(text, out, len);
+        bytes = std::move(text);
+        return true;
+    }
+    if (g_error_matches(convert_error.get(), G_CONVERT_ERROR, G_CONVERT_ERROR_ILLEGAL_SEQUENCE))
+        g_set_error(error, G_CONVERT_ERROR, G_CONVERT_ERROR_ILLEGAL_SEQUENCE,
+                    _("Can't convert codeset to '%s'"), charset.c_str());
+    else
+        g_propagate_error(error, g_error_copy(convert_error.get()));
+    return false;
+}
+
+bool docio_write_file(const gchar *path, const std::string &bytes, DocioDisk &disk,
+                      GError **error) {
+    g_return_val_if_fail(path != nullptr, false);
+    disk = DocioDisk();
+    switch (safewrite_file(path, bytes.data(), bytes.size(), &disk.error_number)) {
+    case SAFEWRITE_OPEN_FAILED:
+        g_set_error_literal(error, DOCIO_ERROR, DOCIO_ERROR_OPEN_FAILED,
+                            _("Can't open file to write"));
+        return false;
+    case SAFEWRITE_WRITE_FAILED:
+        g_set_error_literal(error, DOCIO_ERROR, DOCIO_ERROR_WRITE_FAILED, _("Can't write file"));
+        return false;
+    case SAFEWRITE_OK:
+        break;
+    }
+    disk.exists = stat(path, &disk.st) == 0;
+    return true;
+}
+
+bool docio_save(const gchar *path, std::string text, const DocioFormat &format, DocioDisk &disk,
+                GError **error) {
+    disk = DocioDisk();
+    std::string bytes;
+    if (!docio_encode(std::move(text), format, bytes, error))
+        return false;
+    return docio_write_file(path, bytes, disk, error);
+}

@@ -1,0 +1,62 @@
+// A document's bytes on disk and the text the editor holds, turned into each other without a
+// window: line endings, character sets with their detection and fallback, the zero-byte cut,
+// the size limits and the safe write.
+#pragma once
+
+#include "file/lineend.h"
+
+#include <glib.h>
+#include <string>
+#include <sys/stat.h>
+
+#define DOCIO_ERROR (docio_error_quark())
+GQuark docio_error_quark();
+
+// Failures of this module. Reading also fails in G_FILE_ERROR and converting in
+// G_CONVERT_ERROR, as GLib reports them. Every message is a finished text for the user.
+enum DocioError {
+    DOCIO_ERROR_NOT_REGULAR,  // a FIFO, device or socket: reading it might never end
+    DOCIO_ERROR_TOO_LARGE,    // the file or its text does not fit a text buffer
+    DOCIO_ERROR_OPEN_FAILED,  // the file could not be opened or created for writing
+    DOCIO_ERROR_WRITE_FAILED, // writing, flushing or closing failed; the old bytes are kept
+};
+
+// How a document is stored on disk.
+struct DocioFormat {
+    std::string charset; // empty: detected when reading, the locale's set when writing
+    bool forced = false; // the user gave the set by hand
+    char lineend = LINEEND_LF;
+};
+
+// A document as read.
+struct DocioText {
+    std::string text;         // UTF-8, line endings made LF unless the first one was LF
+    DocioFormat format;       // the set it was read in, the first line ending found
+    bool cut_at_zero = false; // the bytes held a zero byte: the text ends before it
+};
+
+// The file as the last read or write left it.
+struct DocioDisk {
+    bool exists = false;  // false when no file is at the path (a document not yet saved)
+    struct stat st = {};  // taken after the read or the write, when the file exists
+    int error_number = 0; // the system's reason (errno) a write failed; 0 when there is none
+};
+
+// Reads all bytes of the file at path. No file there gives no bytes and disk.exists false.
+bool docio_read_file(const gchar *path, std::string &bytes, DocioDisk &disk, GError **error);
+// The text of bytes read from the file at path (named in messages only). The format's set is
+// used when given, else detected; what cannot be read in it is read as ISO-8859-1, which then
+// clears forced. The format's line ending is not looked at.
+bool docio_decode(std::string bytes, const DocioFormat &wanted, const gchar *path, DocioText &out,
+                  GError **error);
+// docio_read_file, then docio_decode.
+bool docio_load(const gchar *path, const DocioFormat &wanted, DocioText &out, DocioDisk &disk,
+                GError **error);
+
+// The bytes of a UTF-8 text with LF line endings in the format's line ending and set.
+bool docio_encode(std::string text, const DocioFormat &format, std::string &bytes, GError **error);
+// Replaces the file at path by bytes so that a failure leaves the old bytes (safewrite_file).
+bool docio_write_file(const gchar *path, const std::string &bytes, DocioDisk &disk, GError **error);
+// docio_encode, then docio_write_file.
+bool docio_save(const gchar *path, std::string text, const DocioFormat &format, DocioDisk &disk,
+                GError **error);

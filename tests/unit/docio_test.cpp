@@ -1,0 +1,291 @@
+// The rules of reading a document's bytes into text and writing text back, without a display:
+// line endings, character sets with their fallback, the zero-byte cut, refused files and the
+// reasons a write fails.
+#include "file/docio.h"
+
+#include "app/gptr.h"
+#include "support/files.h"
+
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Detection and the locale's set follow a UTF-8 locale whose row starts with ISO-8859-15,
+// however the tests are started.
+const bool locale_fixed = [] {
+    setenv("LC_ALL", "C.UTF-8", 1);
+    return setlocale(LC_ALL, "C.UTF-8") != nullptr;
+}();
+
+std::string escaped(const std::string &s) {
+    GCharPtr e(g_strescape(s.c_str(), nullptr));
+    return e.get();
+}
+
+DocioFormat format(const char *charset, bool forced = false, char lineend = LINEEND_LF) {
+    DocioFormat f;
+    f.charset = charset;
+    f.forced = forced;
+    f.lineend = lineend;
+    return f;
+}
+
+TEST(DocioDecode, LineEndingsSetsAndTheZeroByteCut) {
+    ASSERT_TRUE(locale_fixed);
+    struct Case {
+        std::string bytes;
+        const char *charset; // "" for none chosen
+        bool forced;
+        const char *text;
+        const char *got_charset;
+        bool got_forced;
+        char lineend;
+        bool cut;
+    } cases[] = {
+        {"a\r\nb\r\n", "", false, "a\nb\n", "UTF-8", false, LINEEND_CR_LF, false},
+        {"a\rb", "", false, "a\nb", "UTF-8", false, LINEEND_CR, false},
+        {"a\nb\r\nc", "", false, "a\nb\r\nc", "UTF-8", false, LINEEND_LF, false},
+        {"caf\xE9\r\n", "", false, "café\n", "ISO-8859-15", false, LINEEND_CR_LF, false},
+        {"", "", true, "", "UTF-8", false, LINEEND_LF, false},
+        {"", "KOI8-R", true, "", "KOI8-R", true, LINEEND_LF, false},
+        {"\xD3\xD4\xCF\r", "KOI8-R", true, "сто\n", "KOI8-R", true, LINEEND_CR, false},
+        {"\xD3\xD4\xCF", "KOI8-R", false, "сто", "KOI8-R", false, LINEEND_LF, false},
+        // What the chosen set cannot read is read as ISO-8859-1, no longer forced.
+        {"caf\xE9", "UTF-8", true, "café", "ISO-8859-1", false, LINEEND_LF, false},
+        {"caf\xE9", "NO-SUCH-SET", true, "café", "ISO-8859-1", false, LINEEND_LF, false},
+        // The converter lets this obsolete form through from UTF-8, the text buffer does not.
+        {"\xFA\x90\x80\x90\x90", "UTF-8", true, "ú\u0090\u0080\u0090\u0090", "ISO-8859-1", false,
+         LINEEND_LF, false},
+        {"\xEF\xBB\xBFmit BOM", "utf-8", true, "\xEF\xBB\xBFmit BOM", "utf-8", true, LINEEND_LF,
+         false},
+        // The line ending is taken before the cut only from what comes before it.
+        {std::string("abc\0def", 7), "", false, "abc", "UTF-8", false, LINEEND_LF, true},
+        {std::string("a\0\r\n", 4), "", false, "a", "UTF-8", false, LINEEND_LF, true},
+        {std::string("a\rb\0c\n", 6), "", false, "a\nb", "UTF-8", false, LINEEND_CR, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(escaped(c.bytes) + " in '" + c.charset + "'");
+        DocioText doc;
+        GErrorOut error;
+        ASSERT_TRUE(docio_decode(c.bytes, format(c.charset, c.forced, LINEEND_CR), "/x/name.txt",
+                                 doc, error.out()));
+        EXPECT_FALSE(error);
+        EXPECT_EQ(doc.text, c.text);
+        EXPECT_EQ(doc.format.charset, c.got_charset);
+        EXPECT_EQ(doc.format.forced, c.got_forced);
+        EXPECT_EQ(doc.format.lineend, c.lineend);
+        EXPECT_EQ(doc.cut_at_zero, c.cut);
+    }
+}
+
+TEST(DocioEncode, LineEndingsThenTheSet) {
+    ASSERT_TRUE(locale_fixed);
+    struct Case {
+        const char *text;
+        const char *charset;
+        char lineend;
+        std::string bytes;
+    } cases[] = {
+        {"a\nb\n", "UTF-8", LINEEND_CR_LF, "a\r\nb\r\n"},
+        {"a\nb\n", "UTF-8", LINEEND_CR, "a\rb\r"},
+        {"a\nb\n", "UTF-8", LINEEND_LF, "a\nb\n"},
+        {"a\nb\n", "UTF-8", 0, "a\nb\n"}, // an unknown code writes LF
+        {"a\r\nb", "UTF-8", LINEEND_CR_LF, "a\r\r\nb"},
+        {"", "UTF-8", LINEEND_CR_LF, ""},
+        {"café\n", "ISO-8859-1", LINEEND_CR_LF, "caf\xE9\r\n"},
+        {"сто\n", "KOI8-R", LINEEND_CR, "\xD3\xD4\xCF\r"},
+        {"ünï\n", "", LINEEND_LF, "ünï\n"}, // none chosen: the locale's set
+        {"ünï\n", "utf8", LINEEND_LF, "ünï\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(escaped(c.text) + " in '" + c.charset + "'");
+        std::string bytes;
+        GErrorOut error;
+        ASSERT_TRUE(docio_encode(c.text, format(c.charset, false, c.lineend), bytes, error.out()));
+        EXPECT_EQ(bytes, c.bytes);
+    }
+}
+
+TEST(DocioEncode, TextTheSetCannotHoldFails) {
+    struct Case {
+        const char *charset;
+        gint code;
+        const char *message_part;
+    } cases[] = {
+        {"ISO-8859-1", G_CONVERT_ERROR_ILLEGAL_SEQUENCE, "Can't convert codeset to 'ISO-8859-1'"},
+        {"NO-SUCH-SET", G_CONVERT_ERROR_NO_CONVERSION, "NO-SUCH-SET"},
+    };
+    for (const Case &c : cases) {
+        std::string bytes = "untouched";
+        GErrorOut error;
+        EXPECT_FALSE(docio_encode("price: 5 €\n", format(c.charset), bytes, error.out()));
+        ASSERT_TRUE(error) << c.charset;
+        EXPECT_TRUE(g_error_matches(error.get(), G_CONVERT_ERROR, c.code)) << error->message;
+        EXPECT_NE(std::string(error->message).find(c.message_part), std::string::npos)
+            << error->message;
+    }
+}
+
+// Limits the size of files this process may write, for the life of the guard.
+struct FileSizeLimit {
+    struct rlimit old;
+    explicit FileSizeLimit(rlim_t bytes) {
+        signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &old);
+        struct rlimit limit = {bytes, old.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old);
+        signal(SIGXFSZ, SIG_DFL);
+    }
+};
+
+class DocioFileTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        GCharPtr dir(g_dir_make_tmp("vellit-docio-XXXXXX", nullptr));
+        ASSERT_TRUE(dir);
+        dir_ = dir.get();
+    }
+    void TearDown() override {
+        std::string cmd = "rm -rf '" + dir_ + "'";
+        ASSERT_EQ(system(cmd.c_str()), 0);
+    }
+    std::string path(const std::string &name) const { return dir_ + "/" + name; }
+    void put(const std::string &name, const std::string &bytes) {
+        ASSERT_TRUE(
+            g_file_set_contents(path(name).c_str(), bytes.data(), gssize(bytes.size()), nullptr));
+    }
+    std::string dir_;
+};
+
+TEST_F(DocioFileTest, ReadKeepsEveryByteAndTheFileState) {
+    const std::string bytes("a\r\n\0b", 5);
+    put("doc.txt", bytes);
+    std::string got;
+    DocioDisk disk;
+    GErrorOut error;
+    ASSERT_TRUE(docio_read_file(path("doc.txt").c_str(), got, disk, error.out()));
+    EXPECT_EQ(got, bytes);
+    EXPECT_TRUE(disk.exists);
+    EXPECT_EQ(disk.st.st_size, off_t(bytes.size()));
+
+    got = "stale";
+    ASSERT_TRUE(docio_read_file(path("missing.txt").c_str(), got, disk, error.out()));
+    EXPECT_EQ(got, "");
+    EXPECT_FALSE(disk.exists);
+}
+
+// Paths that are no document fail with their reason, naming the file where it is ours.
+TEST_F(DocioFileTest, RefusedPaths) {
+    ASSERT_EQ(mkdir(path("folder").c_str(), 0755), 0);
+    ASSERT_EQ(mkfifo(path("fifo").c_str(), 0644), 0);
+    {
+        int fd = open(path("huge.txt").c_str(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(ftruncate(fd, off_t(3) << 30), 0); // sparse: takes no space
+        close(fd);
+    }
+    struct Case {
+        std::string path;
+        GQuark domain;
+        gint code;
+        const char *message_part;
+    } cases[] = {
+        {path("folder"), G_FILE_ERROR, G_FILE_ERROR_ISDIR, "folder"},
+        {path("fifo"), DOCIO_ERROR, DOCIO_ERROR_NOT_REGULAR, "fifo' is not a regular file"},
+        {"/dev/null", DOCIO_ERROR, DOCIO_ERROR_NOT_REGULAR, "null' is not a regular file"},
+        {path("huge.txt"), DOCIO_ERROR, DOCIO_ERROR_TOO_LARGE, "huge.txt' is too large"},
+    };
+    for (const Case &c : cases) {
+        DocioText doc;
+        DocioDisk disk;
+        GErrorOut error;
+        EXPECT_FALSE(docio_load(c.path.c_str(), format(""), doc, disk, error.out())) << c.path;
+        ASSERT_TRUE(error) << c.path;
+        EXPECT_TRUE(g_error_matches(error.get(), c.domain, c.code)) << error->message;
+        EXPECT_NE(std::string(error->message).find(c.message_part), std::string::npos)
+            << error->message;
+    }
+}
+
+TEST_F(DocioFileTest, SaveThenLoadGivesTheSameDocument) {
+    struct Case {
+        const char *charset;
+        char lineend;
+        const char *text;
+    } cases[] = {
+        {"UTF-8", LINEEND_CR_LF, "plain and ünïcödé\nlines\n"},
+        {"KOI8-R", LINEEND_CR, "Съешь же ещё\nэтих булок\n"},
+        {"SHIFT_JIS", LINEEND_LF, "日本語の文章\nを書いています。\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.charset);
+        DocioDisk saved;
+        GErrorOut error;
+        ASSERT_TRUE(docio_save(path("round.txt").c_str(), c.text,
+                               format(c.charset, true, c.lineend), saved, error.out()));
+        EXPECT_TRUE(saved.exists);
+        EXPECT_EQ(saved.st.st_size, off_t(file_bytes(path("round.txt")).size()));
+        DocioText doc;
+        DocioDisk loaded;
+        ASSERT_TRUE(docio_load(path("round.txt").c_str(), format(c.charset, true), doc, loaded,
+                               error.out()));
+        EXPECT_EQ(doc.text, c.text);
+        EXPECT_EQ(doc.format.lineend, c.lineend);
+        EXPECT_TRUE(doc.format.forced);
+        EXPECT_EQ(loaded.st.st_ino, saved.st.st_ino);
+        EXPECT_EQ(loaded.st.st_mtim.tv_nsec, saved.st.st_mtim.tv_nsec);
+    }
+}
+
+// A failed save names its step and keeps the system's reason; the old bytes stay.
+TEST_F(DocioFileTest, FailedWritesKeepTheirCause) {
+    put("kept.txt", "old bytes");
+    ASSERT_EQ(mkfifo(path("fifo").c_str(), 0644), 0);
+    struct Case {
+        std::string path;
+        gint code;
+        int error_number;
+        const char *message;
+    } cases[] = {
+        {path("no/such/folder.txt"), DOCIO_ERROR_OPEN_FAILED, ENOENT, "Can't open file to write"},
+        {path("fifo"), DOCIO_ERROR_OPEN_FAILED, 0, "Can't open file to write"},
+        {path("kept.txt"), DOCIO_ERROR_WRITE_FAILED, EFBIG, "Can't write file"},
+    };
+    for (const Case &c : cases) {
+        DocioDisk disk;
+        GErrorOut error;
+        bool saved;
+        {
+            FileSizeLimit limit(4096);
+            saved = docio_save(c.path.c_str(), std::string(50000, 'x'), format("UTF-8"), disk,
+                               error.out());
+        }
+        EXPECT_FALSE(saved) << c.path;
+        ASSERT_TRUE(error) << c.path;
+        EXPECT_TRUE(g_error_matches(error.get(), DOCIO_ERROR, c.code)) << error->message;
+        EXPECT_STREQ(error->message, c.message);
+        EXPECT_EQ(disk.error_number, c.error_number) << g_strerror(disk.error_number);
+    }
+    EXPECT_EQ(file_bytes(path("kept.txt")), "old bytes");
+
+    // A text the set cannot hold never reaches the disk.
+    DocioDisk disk;
+    GErrorOut error;
+    EXPECT_FALSE(
+        docio_save(path("kept.txt").c_str(), "5 €", format("ISO-8859-1"), disk, error.out()));
+    EXPECT_EQ(file_bytes(path("kept.txt")), "old bytes");
+}
+
+} // namespace
