@@ -6,4 +6,7 @@ set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$top/build}
 export LC_ALL=C.UTF-8 GTK_IM_MODULE=gtk-im-context-simple NO_AT_BRIDGE=1
-exec "$top/tests/support/xvfb-run.sh" "$build/bench/bench_draft_cost" "${2:-3}"
+state=$(mktemp -d)
+trap 'rm -rf "$state"' EXIT
+export XDG_STATE_HOME=$state
+"$top/tests/support/xvfb-run.sh" "$build/bench/bench_draft_cost" "${2:-3}"

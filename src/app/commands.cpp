@@ -2,6 +2,7 @@
 
 #include "app/config.h"
 #include "app/dialog.h"
+#include "app/disk_watch.h"
 #include "app/drafting.h"
 #include "app/gptr.h"
 #include "app/i18n.h"
@@ -76,6 +77,8 @@ void on_file_open() {
 gint on_file_save() {
     if (!pub->fi->path || !check_file_writable(pub->fi->path))
         return on_file_save_as();
+    if (disk_watch_before_save() != 0)
+        return -1;
     if (file_save_real(pub->mw->view, pub->fi) != 0)
         return -1;
     force_call_cb_modified_changed(pub->mw->view);

@@ -22,6 +22,16 @@ GtkWidget *create_question(GtkWidget *parent, const gchar *text) {
     return dialog;
 }
 
+void run_message(GtkWidget *parent, GtkMessageType type, const gchar *text, const gchar *detail) {
+    GtkWidget *dialog = create_message_dialog(parent, type, text);
+    if (detail)
+        gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", detail);
+    gtk_dialog_add_button(GTK_DIALOG(dialog), GTK_STOCK_OK, GTK_RESPONSE_CANCEL);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+    gtk_dialog_run(GTK_DIALOG(dialog));
+    gtk_widget_destroy(dialog);
+}
+
 } // namespace
 
 void run_dialog_message(GtkWidget *parent, GtkMessageType type, const gchar *format, ...) {
@@ -29,13 +39,16 @@ void run_dialog_message(GtkWidget *parent, GtkMessageType type, const gchar *for
     va_start(args, format);
     GCharPtr text(g_strdup_vprintf(format, args));
     va_end(args);
+    run_message(parent, type, text.get(), nullptr);
+}
 
-    GtkWidget *dialog = create_message_dialog(parent, type, text.get());
-    gtk_dialog_add_button(GTK_DIALOG(dialog), GTK_STOCK_OK, GTK_RESPONSE_CANCEL);
-    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
-    text.reset();
-    gtk_dialog_run(GTK_DIALOG(dialog));
-    gtk_widget_destroy(dialog);
+void run_dialog_message_with_detail(GtkWidget *parent, GtkMessageType type, const gchar *text,
+                                    const gchar *detail_format, ...) {
+    va_list args;
+    va_start(args, detail_format);
+    GCharPtr detail(g_strdup_vprintf(detail_format, args));
+    va_end(args);
+    run_message(parent, type, text, detail.get());
 }
 
 GtkWidget *create_dialog_message_question(GtkWidget *parent, const gchar *format, ...) {

@@ -6,6 +6,10 @@
 // A message of the given type with one OK button; returns when it is dismissed.
 void run_dialog_message(GtkWidget *parent, GtkMessageType type, const gchar *format, ...)
     G_GNUC_PRINTF(3, 4);
+// The same with a second, finished text beneath, such as the file and the system's reason
+// of a failure; detail_format is formatted once with its arguments.
+void run_dialog_message_with_detail(GtkWidget *parent, GtkMessageType type, const gchar *text,
+                                    const gchar *detail_format, ...) G_GNUC_PRINTF(4, 5);
 // A question with the buttons No, Cancel and Yes (the default), not yet run; the caller
 // runs and destroys it.
 GtkWidget *create_dialog_message_question(GtkWidget *parent, const gchar *format, ...)

@@ -1,8 +1,10 @@
 // The program's entry point: command line, main window, first document, main loop.
+#include "app/cmdline.h"
 #include "app/drafting.h"
 #include "app/endings.h"
 #include "app/gptr.h"
 #include "app/i18n.h"
+#include "app/interrupted.h"
 #include "app/orphans.h"
 #include "app/startup.h"
 #include "app/state.h"
@@ -10,9 +12,12 @@
 #include "app/window.h"
 #include "file/charset.h"
 #include "file/file.h"
+#include "file/stdin_reader.h"
 #include "view/indent.h"
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -27,7 +32,7 @@ struct Options {
 };
 
 // Parses a copy of the command line; returns the arguments left over.
-GStrvPtr parse_options(int argc, char **argv, Options &opts) {
+std::vector<std::string> parse_options(int argc, char **argv, Options &opts) {
     const GOptionEntry entries[] = {
         {"codeset", 0, 0, G_OPTION_ARG_STRING, &opts.codeset, N_("Set codeset to open file"),
          N_("CODESET")},
@@ -38,7 +43,7 @@ GStrvPtr parse_options(int argc, char **argv, Options &opts) {
     };
     GOptionContext *context = g_option_context_new("[filename]");
     g_option_context_add_main_entries(context, entries, GETTEXT_PACKAGE);
-    g_option_context_add_group(context, gtk_get_option_group(TRUE));
+    g_option_context_add_group(context, gtk_get_option_group(FALSE));
     g_option_context_set_ignore_unknown_options(context, FALSE);
 
     // The parser removes (and frees) what it consumes from this copy of the vector.
@@ -54,11 +59,25 @@ GStrvPtr parse_options(int argc, char **argv, Options &opts) {
         g_print("%s: %s\n", PROGRAM_NAME, error->message);
         exit(-1);
     }
-    guint n = g_strv_length(parsed);
-    GStrvPtr rest(g_new0(gchar *, n + 1));
-    for (guint i = 1; i < n; i++)
-        rest.get()[i - 1] = g_strdup(parsed[i]);
+    std::vector<std::string> rest;
+    for (gchar **arg = parsed + (parsed[0] ? 1 : 0); *arg; arg++)
+        rest.emplace_back(*arg);
     return rest;
+}
+
+// The display opens only now, so that --help and --version work without one.
+void open_display(int *argc, char ***argv) {
+    if (gtk_init_check(argc, argv))
+        return;
+    const gchar *name = gdk_get_display_arg_name();
+    if (!name)
+        name = g_getenv("DISPLAY");
+    if (name && *name)
+        g_printerr("%s: %s\n", PROGRAM_NAME,
+                   GCharPtr(g_strdup_printf(_("cannot open display '%s'"), name)).get());
+    else
+        g_printerr("%s: %s\n", PROGRAM_NAME, _("cannot open display: none is set"));
+    exit(1);
 }
 
 void apply_codeset_option(const gchar *codeset) {
@@ -77,7 +96,7 @@ int main(int argc, char **argv) {
     app_state_create();
 
     Options opts;
-    GStrvPtr files = parse_options(argc, argv, opts);
+    std::vector<std::string> left = parse_options(argc, argv, opts);
     if (opts.version) {
         g_print("Vellit %s\n", PROGRAM_VERSION);
         exit(0);
@@ -88,19 +107,24 @@ int main(int argc, char **argv) {
         indent_set_default_tab_width(opts.tab_width);
     if (opts.jump != 0)
         jump_linenum = opts.jump;
+    gint column = 0;
     if (pub->fi->charset)
         pub->fi->forced = charset_is_forced(pub->fi->charset);
-    if (files.get()[0])
-        pub->fi->path = parse_file_uri(files.get()[0]);
-    files.reset();
+    size_t literal_from = cmdline_split_literal(left, std::vector<std::string>(argv, argv + argc));
+    CommandLineFile file = cmdline_take_file(left, literal_from);
+    if (!file.path.empty())
+        pub->fi->path = g_strdup(file.path.c_str());
+    if (file.line != 0) {
+        jump_linenum = file.line;
+        column = file.column;
+    }
 
-    gtk_init(&argc, &argv);
+    open_display(&argc, &argv);
     g_set_application_name("Vellit");
 
     startup_create_window();
-    startup_load_document();
-    if (jump_linenum != 0)
-        startup_jump_to_line(jump_linenum);
+    interrupted_offer();
+    startup_load_document(file.from_stdin || stdin_reader_has_input(), jump_linenum, column);
     set_main_window_title();
     drafting_init(pub->mw->buffer);
     endings_init();

@@ -8,6 +8,7 @@
 #include "app/state.h"
 #include "file/draft.h"
 #include "file/file.h"
+#include "file/stdin_reader.h"
 #include "view/cursor.h"
 #include "view/undo.h"
 #include "view/view.h"
@@ -17,6 +18,8 @@
 #include <sys/stat.h>
 
 namespace {
+
+constexpr guint STDIN_RECHECK_MS = 50;
 
 struct OrphansState {
     std::string handed_over; // a draft file named by the process that started this one
@@ -51,6 +54,10 @@ void load_recovered(const DraftMeta &meta, const std::string &text) {
     fi->charset = meta.has_charset ? g_strdup(meta.charset.c_str()) : nullptr;
     fi->forced = meta.forced;
     fi->lineend = meta.lineend;
+    // Started on that file, it has just been read: changes by other programs are told from
+    // then on.
+    if (fi->path && pub->fi->path && same_file(fi->path, pub->fi->path))
+        fi->disk = pub->fi->disk;
     document_info_make_current(std::move(fi));
 
     GtkWidget *view = pub->mw->view;
@@ -145,10 +152,16 @@ void take_handed_over() {
 }
 
 gboolean cb_offer(gpointer) {
-    if (!orphans.handed_over.empty())
+    if (!orphans.handed_over.empty()) {
         take_handed_over();
-    else
-        offer_orphans();
+        return G_SOURCE_REMOVE;
+    }
+    // Piped text decides first: only a start that received none offers every draft.
+    if (stdin_reader_running()) {
+        g_timeout_add(STDIN_RECHECK_MS, cb_offer, nullptr);
+        return G_SOURCE_REMOVE;
+    }
+    offer_orphans();
     return G_SOURCE_REMOVE;
 }
 

@@ -1,20 +1,23 @@
 #include "app/startup.h"
 
+#include "app/dialog.h"
+#include "app/disk_watch.h"
 #include "app/gptr.h"
+#include "app/i18n.h"
 #include "app/menu_items.h"
 #include "app/state.h"
 #include "app/window.h"
 #include "file/charset.h"
 #include "file/dnd.h"
 #include "file/file.h"
+#include "file/stdin_reader.h"
 #include "view/cursor.h"
 #include "view/font.h"
 #include "view/hlight.h"
 #include "view/indent.h"
 #include "view/undo.h"
 
-#include <cstdio>
-#include <sys/select.h>
+#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -28,22 +31,61 @@ gchar *convert_stdin_text(const gchar *raw) {
     return text;
 }
 
-void load_stdin() {
-    GCharPtr raw(gedit_utils_get_stdin());
-    if (!raw)
-        return;
-    GCharPtr text(convert_stdin_text(raw.get()));
-    raw.reset();
-    if (!text)
-        return;
+struct StartupState {
+    gulong taken_handler = 0;
+    gint line = 0, column = 0;
+};
+StartupState startup;
+
+// Text piped in ends at its first zero byte, as a file's does, and the user is told.
+void warn_zero_byte() {
+    run_dialog_message(pub->mw->window, GTK_MESSAGE_WARNING, "%s",
+                       _("The text from standard input contains a zero byte. The text has been "
+                         "cut there: only what comes before it is shown, and saving writes only "
+                         "what is shown."));
+}
+
+void insert_stdin_text(const gchar *text) {
     GtkTextBuffer *buffer = pub->mw->buffer;
     GtkTextIter start;
     gtk_text_buffer_get_start_iter(buffer, &start);
-    gtk_text_buffer_insert(buffer, &start, text.get(), -1);
+    gtk_text_buffer_insert(buffer, &start, text, -1);
     gtk_text_buffer_get_start_iter(buffer, &start);
     gtk_text_buffer_place_cursor(buffer, &start);
     gtk_text_buffer_set_modified(buffer, FALSE);
     gtk_text_view_scroll_to_iter(GTK_TEXT_VIEW(pub->mw->view), &start, 0.0, FALSE, 0.0, 0.0);
+}
+
+void stop_waiting_for_stdin() {
+    if (startup.taken_handler)
+        g_signal_handler_disconnect(pub->mw->buffer, startup.taken_handler);
+    startup.taken_handler = 0;
+}
+
+// Once the user has typed or a file has been opened, late input must not replace it.
+void cb_document_taken(GtkTextBuffer *, gpointer) {
+    stop_waiting_for_stdin();
+    stdin_reader_stop();
+}
+
+void cb_stdin_done(const gchar *bytes, gsize len, gpointer) {
+    stop_waiting_for_stdin();
+    if (!bytes || len == 0 || pub->fi->path)
+        return;
+    GCharPtr text(convert_stdin_text(bytes));
+    if (!text)
+        return;
+    insert_stdin_text(text.get());
+    if (startup.line != 0)
+        startup_jump_to_line(startup.line, startup.column);
+    if (strlen(bytes) < len)
+        warn_zero_byte();
+}
+
+void load_stdin() {
+    startup.taken_handler =
+        g_signal_connect(pub->mw->buffer, "changed", G_CALLBACK(cb_document_taken), nullptr);
+    stdin_reader_start(STDIN_FILENO, cb_stdin_done, nullptr);
 }
 
 } // namespace
@@ -55,6 +97,7 @@ void startup_create_window() {
     startup_apply_config(&config);
     gtk_widget_show_all(pub->mw->window);
     startup_attach_features();
+    disk_watch_init(pub->mw->window);
 }
 
 void startup_apply_config(const ConfigValues *values) {
@@ -74,41 +117,28 @@ void startup_attach_features() {
     dnd_init(mw->view);
 }
 
-void startup_load_document() {
+void startup_load_document(bool read_stdin, gint line, gint column) {
+    startup.line = line;
+    startup.column = column;
     if (pub->fi->path)
         file_open_real(pub->mw->view, pub->fi);
-    else
+    else if (read_stdin)
         load_stdin();
+    if (line != 0)
+        startup_jump_to_line(line, column);
 }
 
-void startup_jump_to_line(gint line) {
+void startup_jump_to_line(gint line, gint column) {
     GtkTextBuffer *buffer = pub->mw->buffer;
     GtkTextIter iter;
-    gtk_text_buffer_get_iter_at_line(buffer, &iter, line - 1);
+    // A line before the first counts from the end, as the toolkit takes a negative one.
+    gtk_text_buffer_get_iter_at_line(buffer, &iter, line > 0 ? line - 1 : -1);
+    if (column > 1) {
+        GtkTextIter end = iter;
+        if (!gtk_text_iter_ends_line(&end))
+            gtk_text_iter_forward_to_line_end(&end);
+        gtk_text_iter_set_line_offset(&iter, MIN(column - 1, gtk_text_iter_get_line_offset(&end)));
+    }
     gtk_text_buffer_place_cursor(buffer, &iter);
     scroll_to_cursor(buffer, 0.25);
-}
-
-gchar *gedit_utils_get_stdin() {
-    fd_set rfds;
-    FD_ZERO(&rfds);
-    FD_SET(STDIN_FILENO, &rfds);
-    struct timeval tv = {0, 100000};
-    if (select(STDIN_FILENO + 1, &rfds, nullptr, nullptr, &tv) != 1)
-        return nullptr;
-
-    constexpr gsize chunk = 1024;
-    GCharPtr tmp_buf(static_cast<gchar *>(g_try_malloc0(chunk + 1)));
-    g_return_val_if_fail(tmp_buf != nullptr, nullptr);
-
-    GStringPtr text(g_string_new(nullptr));
-    while (!feof(stdin)) {
-        gsize n = fread(tmp_buf.get(), 1, chunk, stdin);
-        tmp_buf.get()[n] = '\0';
-        g_string_append(text.get(), tmp_buf.get());
-        if (ferror(stdin))
-            return nullptr;
-    }
-    fclose(stdin);
-    return g_string_free(text.release(), FALSE);
 }

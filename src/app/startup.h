@@ -10,9 +10,10 @@ void startup_create_window();
 void startup_apply_config(const ConfigValues *values);
 // Match highlighting, undo and drag and drop on the main view.
 void startup_attach_features();
-// The file of pub->fi, or piped standard input when there is no path.
-void startup_load_document();
-// Cursor to the start of a 1-based line, scrolled into view.
-void startup_jump_to_line(gint line);
-// All of standard input when data waits within 0.1 s (caller frees), else null.
-gchar *gedit_utils_get_stdin();
+// The file of pub->fi or, when there is no path and read_stdin holds, standard input, read
+// in the main loop and shown when it ends (unless the user has taken the document by then).
+// The cursor then goes to a line (1-based, 0 for none) and column (1-based).
+void startup_load_document(bool read_stdin, gint line, gint column);
+// Cursor to a 1-based line and column (0 or 1 for the start), scrolled into view. A line
+// beyond the end means the last, a negative one too.
+void startup_jump_to_line(gint line, gint column);

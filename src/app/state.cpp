@@ -22,6 +22,7 @@ DocumentInfo *document_info_copy(const DocumentInfo *fi) {
     copy->charset = g_strdup(fi->charset);
     copy->forced = fi->forced;
     copy->lineend = fi->lineend;
+    copy->disk = fi->disk;
     return copy;
 }
 
@@ -38,6 +39,7 @@ void document_info_reset(DocumentInfo *fi) {
     g_clear_pointer(&fi->charset, g_free);
     fi->forced = 0;
     fi->lineend = LINEEND_LF;
+    disk_state_clear(&fi->disk);
 }
 
 void DocumentInfoDeleter::operator()(DocumentInfo *fi) const {

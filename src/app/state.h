@@ -1,6 +1,8 @@
 // The program-wide record: the current document and the main window's widgets.
 #pragma once
 
+#include "file/disk_state.h"
+
 #include <gtk/gtk.h>
 #include <memory>
 
@@ -9,6 +11,7 @@ struct DocumentInfo {
     gchar *charset; // null: detected when reading, the locale's set when saving
     gint forced;    // 1 when the user gave the character set by hand
     char lineend;   // a line-ending code: LINEEND_LF, LINEEND_CR or LINEEND_CR_LF
+    DiskState disk; // the file as last read or written, to tell another program's change
 };
 
 struct EditorWindow {

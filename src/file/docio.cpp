@@ -179,6 +179,11 @@ bool docio_write_file(const gchar *path, const std::string &bytes, DocioDisk &di
     case SAFEWRITE_WRITE_FAILED:
         g_set_error_literal(error, DOCIO_ERROR, DOCIO_ERROR_WRITE_FAILED, _("Can't write file"));
         return false;
+    case SAFEWRITE_COPY_FAILED:
+        g_set_error(error, DOCIO_ERROR, DOCIO_ERROR_COPY_FAILED,
+                    _("Can't keep a copy of the old text, so the file has not been written: %s"),
+                    g_strerror(disk.error_number));
+        return false;
     case SAFEWRITE_OK:
         break;
     }

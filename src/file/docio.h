@@ -19,6 +19,7 @@ enum DocioError {
     DOCIO_ERROR_TOO_LARGE,    // the file or its text does not fit a text buffer
     DOCIO_ERROR_OPEN_FAILED,  // the file could not be opened or created for writing
     DOCIO_ERROR_WRITE_FAILED, // writing, flushing or closing failed; the old bytes are kept
+    DOCIO_ERROR_COPY_FAILED,  // a rewrite in place found no room for a copy of the old bytes
 };
 
 // How a document is stored on disk.

@@ -6,12 +6,19 @@
 #include "app/menu_items.h"
 #include "app/toplevel.h"
 #include "file/charset.h"
+#include "file/disk_state.h"
 #include "file/docio.h"
+#include "file/recent.h"
+#include "view/keyval.h"
+#include "view/undo.h"
+#include "view/user_action.h"
 #include "view/view.h"
 
-#include <cstdio>
+#include <cerrno>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -58,20 +65,100 @@ std::string buffer_text(GtkWidget *view) {
     return text.get();
 }
 
+// The text read, the document's record updated; false after telling the user why not.
+bool load_into_record(GtkWidget *view, DocumentInfo *fi, const DocioFormat &wanted,
+                      DocioText &doc) {
+    std::string bytes;
+    DocioDisk disk;
+    GErrorOut error;
+    if (!docio_read_file(fi->path, bytes, disk, error.out())) {
+        show_message(view, GTK_MESSAGE_ERROR, error->message);
+        return false;
+    }
+    DiskState state;
+    disk_state_take(&state, fi->path, bytes.data(), bytes.size());
+    if (!docio_decode(std::move(bytes), wanted, fi->path, doc, error.out())) {
+        show_message(view, GTK_MESSAGE_ERROR, error->message);
+        return false;
+    }
+    fi->lineend = doc.format.lineend;
+    if (!fi->charset || doc.format.charset != fi->charset) {
+        g_free(fi->charset);
+        fi->charset = g_strdup(doc.format.charset.c_str());
+    }
+    fi->forced = doc.format.forced ? 1 : 0;
+    fi->disk = state;
+    return true;
+}
+
+void warn_zero_byte(GtkWidget *view, const gchar *path) {
+    show_file_message(view, GTK_MESSAGE_WARNING,
+                      _("'%s' contains a zero byte. The text has been cut there: only what "
+                        "comes before it is shown, and saving writes only what is shown."),
+                      path);
+}
+
+// The new text as one step of the history that Undo takes back, the cursor kept in place.
+void replace_buffer_as_one_step(GtkWidget *view, const std::string &text) {
+    GtkTextBuffer *buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
+    GtkTextIter start, end;
+    gtk_text_buffer_get_iter_at_mark(buffer, &start, gtk_text_buffer_get_insert(buffer));
+    const gint cursor = gtk_text_iter_get_offset(&start);
+    clear_current_keyval();
+    undo_end_typing();
+    gtk_text_buffer_get_bounds(buffer, &start, &end);
+    const bool had_text = !gtk_text_iter_equal(&start, &end);
+    if (had_text) {
+        UserAction action(buffer);
+        gtk_text_buffer_delete(buffer, &start, &end);
+    }
+    if (!text.empty()) {
+        if (had_text)
+            undo_set_sequency(TRUE); // the deletion and the insertion are undone together
+        UserAction action(buffer);
+        gtk_text_buffer_get_start_iter(buffer, &start);
+        gtk_text_buffer_insert(buffer, &start, text.data(), gint(text.size()));
+    }
+    gtk_text_buffer_get_iter_at_offset(buffer, &start, cursor);
+    gtk_text_buffer_place_cursor(buffer, &start);
+    gtk_text_buffer_set_modified(buffer, FALSE);
+}
+
+// The failure's message, with the file and the system's reason beneath it.
+void show_save_error(GtkWidget *view, const gchar *path, const GError *error, int error_number) {
+    GCharPtr name(g_filename_display_name(path));
+    const gchar *reason = nullptr;
+    if (error_number != 0)
+        reason = g_strerror(error_number);
+    else if (g_error_matches(error, G_CONVERT_ERROR, G_CONVERT_ERROR_ILLEGAL_SEQUENCE))
+        reason = _("The text holds characters that this character coding cannot represent.");
+    else if (g_error_matches(error, DOCIO_ERROR, DOCIO_ERROR_OPEN_FAILED))
+        reason = _("It is not a regular file.");
+    GtkWidget *parent = GTK_WIDGET(toplevel_window(view));
+    if (reason)
+        run_dialog_message_with_detail(parent, GTK_MESSAGE_ERROR, error->message, "%s: %s",
+                                       name.get(), reason);
+    else // the message is the reason
+        run_dialog_message_with_detail(parent, GTK_MESSAGE_ERROR, error->message, "%s", name.get());
+}
+
 } // namespace
 
 gint check_file_writable(const gchar *path) {
     g_return_val_if_fail(path != nullptr, 0);
-    // Opening a FIFO for appending waits for a reader, and a device is no document:
-    // only regular files are tried.
+    // Asked of the system without opening, so that the probe neither creates a file nor shows
+    // a write to those watching it.
     struct stat st;
-    if (stat(path, &st) == 0 && !S_ISREG(st.st_mode))
+    if (stat(path, &st) != 0) {
+        if (errno != ENOENT)
+            return 0;
+        GCharPtr dir(g_path_get_dirname(path));
+        return faccessat(AT_FDCWD, dir.get(), W_OK | X_OK, AT_EACCESS) == 0 ? 1 : 0;
+    }
+    // A FIFO or a device is no document.
+    if (!S_ISREG(st.st_mode))
         return 0;
-    FILE *fp = fopen(path, "a");
-    if (!fp)
-        return 0;
-    fclose(fp);
-    return 1;
+    return faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) == 0 ? 1 : 0;
 }
 
 gchar *get_file_basename(const gchar *path, gboolean decorate) {
@@ -104,25 +191,30 @@ gchar *parse_file_uri(const gchar *uri) {
 gint file_open_real(GtkWidget *view, DocumentInfo *fi) {
     g_return_val_if_fail(GTK_IS_TEXT_VIEW(view) && fi != nullptr && fi->path != nullptr, -1);
     DocioText doc;
-    DocioDisk disk;
-    GErrorOut error;
-    if (!docio_load(fi->path, format_of(fi), doc, disk, error.out())) {
-        show_message(view, GTK_MESSAGE_ERROR, error->message);
+    if (!load_into_record(view, fi, format_of(fi), doc))
         return -1;
-    }
-    fi->lineend = doc.format.lineend;
-    if (!fi->charset || doc.format.charset != fi->charset) {
-        g_free(fi->charset);
-        fi->charset = g_strdup(doc.format.charset.c_str());
-    }
-    fi->forced = doc.format.forced ? 1 : 0;
     fill_buffer(view, doc.text);
     std::string().swap(doc.text);
+    if (fi->disk.loaded.exists)
+        recent_add_file(fi->path);
     if (doc.cut_at_zero)
-        show_file_message(view, GTK_MESSAGE_WARNING,
-                          _("'%s' contains a zero byte. The text has been cut there: only what "
-                            "comes before it is shown, and saving writes only what is shown."),
-                          fi->path);
+        warn_zero_byte(view, fi->path);
+    return 0;
+}
+
+gint file_reload_real(GtkWidget *view, DocumentInfo *fi) {
+    g_return_val_if_fail(GTK_IS_TEXT_VIEW(view) && fi != nullptr && fi->path != nullptr, -1);
+    // Detected again, unless the user gave the set by hand.
+    DocioFormat wanted = format_of(fi);
+    if (!fi->forced)
+        wanted.charset.clear();
+    DocioText doc;
+    if (!load_into_record(view, fi, wanted, doc))
+        return -1;
+    replace_buffer_as_one_step(view, doc.text);
+    std::string().swap(doc.text);
+    if (doc.cut_at_zero)
+        warn_zero_byte(view, fi->path);
     return 0;
 }
 
@@ -131,13 +223,17 @@ gint file_save_real(GtkWidget *view, DocumentInfo *fi) {
     // The set is kept in the record even when the save then fails.
     if (!fi->charset)
         fi->charset = g_strdup(get_default_charset());
+    std::string bytes;
     DocioDisk disk;
     GErrorOut error;
-    // The error's domain and code, and disk.error_number, tell the cause of a failure.
-    if (!docio_save(fi->path, buffer_text(view), format_of(fi), disk, error.out())) {
-        show_message(view, GTK_MESSAGE_ERROR, error->message);
+    if (!docio_encode(buffer_text(view), format_of(fi), bytes, error.out()) ||
+        !docio_write_file(fi->path, bytes, disk, error.out())) {
+        show_save_error(view, fi->path, error.get(), disk.error_number);
         return -1;
     }
+    disk_state_take(&fi->disk, fi->path, bytes.data(), bytes.size());
+    std::string().swap(bytes);
     gtk_text_buffer_set_modified(gtk_text_view_get_buffer(GTK_TEXT_VIEW(view)), FALSE);
+    recent_add_file(fi->path);
     return 0;
 }

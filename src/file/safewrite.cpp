@@ -2,6 +2,7 @@
 #include "file/safewrite.h"
 
 #include "app/gptr.h"
+#include "file/saveguard.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -13,9 +14,15 @@ namespace {
 
 constexpr int MAX_LINK_DEPTH = 40;
 
-// The file a path names after following symbolic links, even a link to a missing file.
+// The file a path names after following symbolic links, even a link to a missing file, as
+// an absolute path: notes and copies name it for a later start in any folder.
 std::string safewrite_resolve(const gchar *path) {
     std::string p = path;
+    if (!g_path_is_absolute(path)) {
+        GCharPtr cwd(g_get_current_dir());
+        GCharPtr joined(g_build_filename(cwd.get(), path, nullptr));
+        p = joined.get();
+    }
     for (int depth = 0; depth < MAX_LINK_DEPTH; depth++) {
         struct stat st;
         if (lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
@@ -74,17 +81,41 @@ mode_t new_file_mode() {
     return 0666 & ~mask;
 }
 
-// A temporary file that is closed and removed unless it has been renamed into place.
+// A temporary file that is closed and removed unless it has been renamed into place, and the
+// note that lets a later start remove it should this process be killed first.
 struct TempFile {
     std::string path;
+    std::string note;
     int fd = -1;
     ~TempFile() {
         if (fd >= 0)
             close(fd);
         if (!path.empty())
             unlink(path.c_str());
+        saveguard_forget(note);
     }
 };
+
+// Creates a temporary file in dir, noted before it exists; false when none can be made there.
+// Without a state folder the save goes on unnoted.
+bool create_temp(const gchar *dir, TempFile &temp) {
+    const std::string folder = saveguard_folder(nullptr);
+    for (int tries = 0; tries < 100; tries++) {
+        const std::string path = saveguard_temp_name(dir);
+        saveguard_forget(temp.note);
+        temp.note = folder.empty()
+                        ? std::string()
+                        : saveguard_note_temp(folder, statedir_own_stamp(), path, nullptr);
+        temp.fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (temp.fd >= 0) {
+            temp.path = path;
+            return true;
+        }
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
+}
 
 enum class Outcome { DONE, IN_PLACE, FAILED };
 
@@ -110,14 +141,9 @@ bool carry_owner(int fd, const struct stat &old) {
 Outcome replace_by_rename(const std::string &target, const struct stat *old, const gchar *data,
                           gsize len, Failure &failure) {
     GCharPtr dir(g_path_get_dirname(target.c_str()));
-    GCharPtr base(g_path_get_basename(target.c_str()));
-    GCharPtr name(g_strconcat(".", base.get(), ".XXXXXX", nullptr));
-    GCharPtr tmpl(g_build_filename(dir.get(), name.get(), nullptr));
     TempFile temp;
-    temp.fd = g_mkstemp_full(tmpl.get(), O_WRONLY | O_CLOEXEC, 0600);
-    if (temp.fd < 0)
+    if (!create_temp(dir.get(), temp))
         return Outcome::IN_PLACE;
-    temp.path = tmpl.get();
     if (old && !carry_owner(temp.fd, *old))
         return Outcome::IN_PLACE;
     // After fchown, which may clear the set-id bits.
@@ -137,31 +163,81 @@ Outcome replace_by_rename(const std::string &target, const struct stat *old, con
     return Outcome::DONE;
 }
 
-// Overwrites from the start and cuts the rest, so the old bytes can be put back on failure.
+bool read_all(int fd, std::string &bytes) {
+    struct stat st;
+    if (fstat(fd, &st) == 0)
+        bytes.reserve(gsize(st.st_size));
+    char buf[64 * 1024];
+    off_t at = 0;
+    for (;;) {
+        ssize_t n = pread(fd, buf, sizeof buf, at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n == 0;
+        bytes.append(buf, gsize(n));
+        at += n;
+    }
+}
+
+// A copy of the old bytes in the state folder, complete and flushed; empty when none could be
+// kept (failure noted).
+std::string keep_copy(const std::string &target, const std::string &old, const gchar *data,
+                      gsize len, Failure &failure) {
+    GErrorOut error;
+    const std::string folder = saveguard_folder(error.out());
+    std::string copy;
+    if (!folder.empty())
+        copy =
+            saveguard_keep_copy(folder, statedir_own_stamp(), target, old, data, len, error.out());
+    if (copy.empty()) {
+        if (errno == 0)
+            errno = EIO;
+        failure.note();
+    }
+    return copy;
+}
+
+// Overwrites from the start and cuts the rest. The old bytes are kept first: in a copy that a
+// later start offers back should this process be killed part-way, and in memory, to be put
+// back at once should the write fail. The copy goes once the new bytes are flushed.
 SafeWriteResult write_in_place(const std::string &target, bool existed, const gchar *data,
                                gsize len, Failure &failure) {
-    GCharPtr old_bytes;
-    gsize old_len = 0;
-    gchar *bytes = nullptr;
-    if (existed && g_file_get_contents(target.c_str(), &bytes, &old_len, nullptr))
-        old_bytes.reset(bytes);
-    int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    int fd =
+        open(target.c_str(), existed ? O_RDWR | O_CLOEXEC : O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) {
         failure.note();
-        return SAFEWRITE_OPEN_FAILED;
+        // The file may be written (checked before), so it is its old bytes that cannot be read.
+        return existed ? SAFEWRITE_COPY_FAILED : SAFEWRITE_OPEN_FAILED;
+    }
+    std::string old, copy;
+    if (existed) {
+        if (!read_all(fd, old)) {
+            failure.note();
+            close(fd);
+            return SAFEWRITE_COPY_FAILED;
+        }
+        copy = keep_copy(target, old, data, len, failure);
+        if (copy.empty()) {
+            close(fd);
+            return SAFEWRITE_COPY_FAILED;
+        }
     }
     bool ok = write_all(fd, data, len, 0) && ftruncate(fd, off_t(len)) == 0 && fsync(fd) == 0;
     if (!ok)
         failure.note();
-    if (!ok && old_bytes) {
-        write_all(fd, old_bytes.get(), old_len, 0);
-        if (ftruncate(fd, off_t(old_len)) == 0)
-            fsync(fd);
-    }
+    bool old_back = false;
+    if (!ok && existed)
+        old_back = write_all(fd, old.data(), old.size(), 0) &&
+                   ftruncate(fd, off_t(old.size())) == 0 && fsync(fd) == 0;
     if (close(fd) != 0 && ok) {
         failure.note();
         ok = false;
     }
+    // Where neither the new nor the old bytes are known to be on disk, the copy stays for
+    // the next start.
+    if (ok || old_back)
+        saveguard_forget(copy);
     if (!ok && !existed)
         unlink(target.c_str());
     return ok ? SAFEWRITE_OK : SAFEWRITE_WRITE_FAILED;

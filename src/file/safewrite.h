@@ -7,13 +7,17 @@ enum SafeWriteResult {
     SAFEWRITE_OK,
     SAFEWRITE_OPEN_FAILED,  // the file could not be opened or created for writing
     SAFEWRITE_WRITE_FAILED, // writing, flushing or closing failed; the old bytes are kept
+    SAFEWRITE_COPY_FAILED,  // no copy of the old bytes could be kept, so nothing was written
 };
 
 // Replaces the contents of the file at path (the target of a symbolic link) by len bytes of
 // data. The new bytes go to a temporary file in the same folder that is renamed over the file;
 // where that would change the file's identity (several hard links, an owner that cannot be
-// carried over, a folder that is not writable), the file is rewritten in place and its old
-// bytes are put back should the write fail. On failure *error_number, when given, is the
+// carried over, a folder that is not writable), the file is rewritten in place, but only
+// after a complete, flushed copy of its old bytes is kept in the state folder: they are put
+// back should the write fail, and a later start offers them back should the process be killed
+// first. Temporary files are noted there before they are made, so that a later start removes
+// those a killed save left behind. On failure *error_number, when given, is the
 // system's errno for the first step that failed, or 0 when there is none (the target is no
 // regular file).
 SafeWriteResult safewrite_file(const gchar *path, const gchar *data, gsize len,

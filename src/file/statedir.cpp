@@ -46,12 +46,12 @@ std::string statedir_folder(const char *name, GError **error) {
 }
 
 ProcessStamp statedir_own_stamp() {
-    static const ProcessStamp own = [] {
-        ProcessStamp stamp;
-        stamp.pid = getpid();
-        stamp.start_time = process_start_time(stamp.pid);
-        return stamp;
-    }();
+    // Taken again in a forked child, which is a process of its own.
+    static ProcessStamp own;
+    if (own.pid != getpid()) {
+        own.pid = getpid();
+        own.start_time = process_start_time(own.pid);
+    }
     return own;
 }
 

@@ -332,6 +332,11 @@ void undo_set_sequency(gboolean seq) {
         undo.undo_list.top().sequency = seq;
 }
 
+void undo_end_typing() {
+    flush_run();
+    undo.prev_keyval = 0;
+}
+
 void undo_set_sequency_reserve() {
     undo.sequency_reserve = true;
 }

@@ -9,6 +9,8 @@ void undo_reset_modified_step(GtkTextBuffer *buffer);
 // No step of the history matches the file any more (a text recovered from elsewhere).
 void undo_forget_saved_step();
 void undo_set_sequency(gboolean seq);
+// Closes the typed run, so that a change the program makes next is a step of its own.
+void undo_end_typing();
 void undo_set_sequency_reserve();
 void undo_undo(GtkTextBuffer *buffer);
 void undo_redo(GtkTextBuffer *buffer);

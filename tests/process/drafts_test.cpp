@@ -120,6 +120,23 @@ TEST(Drafts, CancelKeepsTheDraftAndNoRemovesIt) {
     EXPECT_TRUE(draft_files(state).empty());
 }
 
+TEST(Drafts, StartWithPipedTextOffersNoDraft) {
+    const std::string state = make_temp_dir();
+    const pid_t dead = leave_draft_behind(in_state(state), "", "older", "older");
+    VellitProcess::Options options = in_state(state);
+    const std::string piped = "piped\n";
+    options.stdin_text = &piped;
+    VellitProcess p(options);
+    ASSERT_TRUE(p.wait_title("(Untitled)"));
+    p.type("x");
+    ASSERT_TRUE(p.wait_title("*(Untitled)"));
+    // The question that comes is the save-changes one; No quits.
+    p.key("ctrl+q");
+    answer_question(p, "alt+n");
+    EXPECT_EQ(p.wait_exit(), 0);
+    EXPECT_FALSE(draft_file_of(state, dead).empty());
+}
+
 TEST(Drafts, NothingIsLeftOnceNothingIsUnsaved) {
     struct Case {
         const char *what;

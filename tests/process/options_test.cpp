@@ -41,6 +41,41 @@ TEST(Options, ZeroTabWidthAndJumpStartNormally) {
     EXPECT_EQ(p.output(), "");
 }
 
+// Without a display the options still work; a document says so on standard error.
+TEST(Options, NoDisplay) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string starts; // of standard output and error together
+    } cases[] = {
+        {{"--version"}, 0, "Vellit 0.8.18.1\n"},
+        {{"--help"}, 0, "Usage:"},
+        {{"notes.txt"}, 1, "vellit: cannot open display: none is set\n"},
+        {{"--display=:4711"}, 1, "vellit: cannot open display ':4711'\n"},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::string> argv = {"env", "-u", "DISPLAY", vellit_binary()};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        std::string quoted;
+        for (const std::string &a : argv)
+            quoted += " '" + a + "'";
+        std::string out;
+        EXPECT_EQ(run_command({"sh", "-c", quoted + " 2>&1"}, &out), c.status) << c.args[0];
+        EXPECT_EQ(out.rfind(c.starts, 0), 0u) << out;
+    }
+}
+
+// Both ends of each number's range start the program; the cursor stays inside the text.
+TEST(Options, NumbersAtTheirLimits) {
+    for (const char *arg : {"--tab-width=2147483647", "--tab-width=-2147483648",
+                            "--jump=2147483647", "--jump=-2147483648", "+2147483647:2147483647"}) {
+        VellitProcess p(with_args({arg}));
+        ASSERT_TRUE(p.wait_title("(Untitled)")) << arg;
+        p.type("x\t");
+        EXPECT_TRUE(p.wait_title("*(Untitled)")) << arg;
+    }
+}
+
 TEST(Options, ClosingTheWindowFromTheWindowManagerQuits) {
     VellitProcess p(with_args({}));
     ASSERT_TRUE(p.wait_title("(Untitled)"));

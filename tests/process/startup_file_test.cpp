@@ -33,8 +33,8 @@ std::string primary_text() {
 
 std::vector<std::string> visible_windows(pid_t pid) {
     std::string out;
-    run_command({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid), "--name", "."},
-                &out);
+    // Dialogs have no title, so no name is asked for.
+    run_command({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)}, &out);
     std::vector<std::string> ids;
     std::istringstream lines(out);
     for (std::string line; std::getline(lines, line);)
@@ -86,6 +86,41 @@ TEST(StartupStdin, EmptyOrSilentInputGivesEmptyDocument) {
     }
 }
 
+// The window comes at once; the text when the input ends, unless the user has begun typing.
+TEST(StartupStdin, LateInput) {
+    VellitProcess::Options o;
+    o.keep_stdin_open = true;
+    {
+        VellitProcess proc(o);
+        ASSERT_TRUE(proc.wait_title("(Untitled)")) << proc.title();
+        proc.write_stdin("la");
+        g_usleep(300 * 1000); // the window stays usable meanwhile
+        proc.write_stdin("te\n");
+        proc.close_stdin();
+        EXPECT_TRUE(selection_reads(proc, "ctrl+shift+End", "late\n"));
+        EXPECT_EQ(proc.title(), "(Untitled)");
+    }
+    {
+        VellitProcess proc(o);
+        ASSERT_TRUE(proc.wait_title("(Untitled)")) << proc.title();
+        proc.type("mine");
+        ASSERT_TRUE(proc.wait_title("*(Untitled)")) << proc.title();
+        proc.write_stdin("late\n");
+        proc.close_stdin();
+        EXPECT_TRUE(selection_reads(proc, "ctrl+shift+Home", "mine"));
+    }
+}
+
+TEST(StartupStdin, ZeroByteIsReportedAndDashMeansStandardInput) {
+    const std::string text("before\0after\n", 13);
+    VellitProcess::Options o = piped(text);
+    o.args = {"-"};
+    VellitProcess proc(o);
+    ASSERT_TRUE(dismiss_dialog(proc));
+    ASSERT_TRUE(proc.wait_title("(Untitled)")) << proc.title();
+    EXPECT_TRUE(selection_reads(proc, "ctrl+shift+End", "before"));
+}
+
 TEST(StartupStdin, TenMegabytesPiped) {
     std::string text;
     for (int i = 1; text.size() < (10u << 20); i++)
@@ -113,6 +148,46 @@ TEST_F(StartupFile, JumpPutsCursorOnLine) {
     VellitProcess proc(o);
     ASSERT_TRUE(proc.wait_title("lines.txt")) << proc.title();
     EXPECT_TRUE(selection_reads(proc, "shift+End", "three"));
+}
+
+TEST_F(StartupFile, PositionAndDoubleDash) {
+    write_file(path("notes.txt"), "one\ntwo\nthree\n");
+    write_file(path("-notes.txt"), "dash\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::string title, rest_of_line;
+    } cases[] = {
+        {{"+3:2", path("notes.txt")}, "notes.txt", "hree"},
+        {{path("notes.txt") + ":3:2"}, "notes.txt", "hree"},
+        {{path("notes.txt") + ":2"}, "notes.txt", "two"},
+        {{"--", "-notes.txt"}, "-notes.txt", "dash"},
+    };
+    for (const Case &c : cases) {
+        VellitProcess::Options o;
+        o.args = c.args;
+        o.cwd = dir_;
+        VellitProcess proc(o);
+        ASSERT_TRUE(proc.wait_title(c.title)) << proc.title();
+        EXPECT_TRUE(selection_reads(proc, "shift+End", c.rest_of_line)) << c.args[0];
+    }
+}
+
+// Another program's change is offered for reloading when the window gains the focus again.
+TEST_F(StartupFile, ChangedFileReloadedAtFocusIn) {
+    write_file(path("shared.txt"), "mine\n");
+    VellitProcess::Options o;
+    o.args = {path("shared.txt")};
+    VellitProcess proc(o);
+    ASSERT_TRUE(proc.wait_title("shared.txt")) << proc.title();
+    VellitProcess other({});
+    ASSERT_FALSE(other.wait_window().empty());
+    run_command({"xdotool", "windowactivate", "--sync", other.wait_window()});
+    write_file(path("shared.txt"), "theirs, longer\n");
+    // Not --sync: the question takes the focus at once, and the window never shows as active.
+    run_command({"xdotool", "windowactivate", proc.wait_window()});
+    ASSERT_TRUE(dismiss_dialog(proc)); // Yes is the default answer
+    EXPECT_TRUE(selection_reads(proc, "shift+End", "theirs, longer"));
+    EXPECT_EQ(proc.title(), "shared.txt");
 }
 
 // A set the conversion library does not know is dropped: the file is detected instead.

@@ -134,6 +134,10 @@ void describe_dialog(GtkWidget *dialog, SeenDialog *seen) {
         g_object_get(dialog, "text", &text, nullptr);
         seen->text = text ? text : "";
         g_free(text);
+        gchar *detail = nullptr;
+        g_object_get(dialog, "secondary-text", &detail, nullptr);
+        seen->detail = detail ? detail : "";
+        g_free(detail);
     }
 }
 

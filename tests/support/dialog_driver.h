@@ -19,7 +19,8 @@ struct ScriptStep {
 struct SeenDialog {
     bool seen = false;
     std::string title;
-    std::string text; // a message dialog's primary text
+    std::string text;   // a message dialog's primary text
+    std::string detail; // and its secondary text
 };
 
 class DialogTrack {

@@ -90,6 +90,8 @@ VellitProcess::VellitProcess(const Options &options) {
             close(in_pipe[1]);
         setenv("XDG_CONFIG_HOME", config_home_.c_str(), 1);
         setenv("XDG_STATE_HOME", state_home_.c_str(), 1);
+        if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0)
+            _exit(126);
         for (const auto &[k, v] : options.env)
             setenv(k.c_str(), v.c_str(), 1);
         std::vector<char *> args = c_argv(argv);
@@ -102,20 +104,10 @@ VellitProcess::VellitProcess(const Options &options) {
     if (piped) {
         close(in_pipe[0]);
         in_fd_ = in_pipe[1];
-        if (options.stdin_text) {
-            const std::string &t = *options.stdin_text;
-            size_t done = 0;
-            while (done < t.size()) {
-                ssize_t n = write(in_fd_, t.data() + done, t.size() - done);
-                if (n <= 0)
-                    break;
-                done += size_t(n);
-            }
-        }
-        if (!options.keep_stdin_open) {
-            close(in_fd_);
-            in_fd_ = -1;
-        }
+        if (options.stdin_text)
+            write_stdin(*options.stdin_text);
+        if (!options.keep_stdin_open)
+            close_stdin();
     }
 }
 
@@ -140,6 +132,7 @@ std::string VellitProcess::wait_window(int timeout_ms) {
     wait_for(
         [&] {
             std::string out;
+            // --all: every condition must hold, not only one of them.
             run_command(
                 {"xdotool", "search", "--all", "--onlyvisible", "--pid", pid, "--name", "."}, &out);
             std::istringstream lines(out);
@@ -244,4 +237,21 @@ int VellitProcess::wait_exit(int timeout_ms) {
 std::string VellitProcess::output() {
     read_output();
     return output_;
+}
+
+void VellitProcess::write_stdin(const std::string &text) {
+    signal(SIGPIPE, SIG_IGN); // a program that stopped reading fails the write instead
+    size_t done = 0;
+    while (in_fd_ >= 0 && done < text.size()) {
+        ssize_t n = write(in_fd_, text.data() + done, text.size() - done);
+        if (n <= 0)
+            break;
+        done += size_t(n);
+    }
+}
+
+void VellitProcess::close_stdin() {
+    if (in_fd_ >= 0)
+        close(in_fd_);
+    in_fd_ = -1;
 }

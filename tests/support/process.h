@@ -24,6 +24,7 @@ class VellitProcess {
         bool keep_stdin_open = false; // a pipe that stays open with nothing written
         std::string config_home;      // XDG_CONFIG_HOME; a fresh folder when empty
         std::string state_home;       // XDG_STATE_HOME (drafts); a fresh folder when empty
+        std::string cwd;              // the working folder; the test's own when empty
     };
 
     explicit VellitProcess(const Options &options);
@@ -47,6 +48,9 @@ class VellitProcess {
     int wait_exit(int timeout_ms = 15000);
     // Standard output so far (all of it once the process has ended).
     std::string output();
+    // Writes to, or closes, the pipe of keep_stdin_open.
+    void write_stdin(const std::string &text);
+    void close_stdin();
 
   private:
     void read_output();

@@ -18,8 +18,10 @@ if ! read -r -t 20 display <"$dir/fd"; then
 fi
 export DISPLAY=":$display"
 unset WAYLAND_DISPLAY
-export XDG_CONFIG_HOME="$dir/config" XDG_STATE_HOME="$dir/state"
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_STATE_HOME"
+export XDG_CONFIG_HOME="$dir/config"
+# The list of recently used files lives there.
+export XDG_DATA_HOME="$dir/data"
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"
 if [ "$wm" = 1 ]; then
   # Openbox runs its --startup command once it manages windows; a window mapped earlier,
   # while it is still starting, can be left unmanaged and never shown.

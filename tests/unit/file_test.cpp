@@ -2,11 +2,14 @@
 // display. Permission cases run as an unprivileged user in a child when the tests run as root.
 #include "file/file.h"
 #include "file/safewrite.h"
+#include "file/saveguard.h"
 
 #include "app/gptr.h"
 #include "support/files.h"
+#include "support/state_home.h"
 
 #include <csignal>
+#include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
 #include <set>
@@ -19,6 +22,19 @@
 namespace {
 
 constexpr uid_t NOBODY = 65534;
+
+const auto *const state_home = ::testing::AddGlobalTestEnvironment(new PrivateStateHome(true));
+
+// What saves have left in the state folder.
+std::set<std::string> guards_left() {
+    std::set<std::string> names;
+    GDir *d = g_dir_open(saveguard_folder(nullptr).c_str(), 0, nullptr);
+    while (const gchar *n = d ? g_dir_read_name(d) : nullptr)
+        names.insert(n);
+    if (d)
+        g_dir_close(d);
+    return names;
+}
 
 class FileTest : public ::testing::Test {
   protected:
@@ -44,8 +60,12 @@ class FileTest : public ::testing::Test {
     std::string dir_;
 };
 
+// Written in place: GLib's own writer cannot make its temporary file beside the longest names.
 void put(const std::string &path, const std::string &bytes, mode_t mode = 0644) {
-    ASSERT_TRUE(g_file_set_contents(path.c_str(), bytes.data(), gssize(bytes.size()), nullptr));
+    FILE *f = fopen(path.c_str(), "wb");
+    ASSERT_TRUE(f) << path;
+    EXPECT_EQ(fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+    ASSERT_EQ(fclose(f), 0);
     ASSERT_EQ(chmod(path.c_str(), mode), 0);
 }
 
@@ -148,7 +168,14 @@ TEST_F(FileTest, DisplayNameOfBadlyEncodedPathIsUtf8) {
 TEST_F(FileTest, CheckFileWritable) {
     std::string fresh = path("fresh.txt");
     EXPECT_EQ(check_file_writable(fresh.c_str()), 1);
-    EXPECT_EQ(file_bytes(fresh), "") << "a missing file is created empty";
+    EXPECT_FALSE(g_file_test(fresh.c_str(), G_FILE_TEST_EXISTS)) << "the probe creates nothing";
+    put(fresh, "x");
+    struct stat before = stat_of(fresh);
+    EXPECT_EQ(check_file_writable(fresh.c_str()), 1);
+    struct stat after = stat_of(fresh);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec);
+    EXPECT_EQ(check_file_writable(path("no-folder/new.txt").c_str()), 0);
     // A FIFO without a reader would block an open for appending.
     ASSERT_EQ(mkfifo(path("pipe").c_str(), 0666), 0);
     EXPECT_EQ(check_file_writable(path("pipe").c_str()), 0);
@@ -214,6 +241,25 @@ TEST_F(FileTest, SaveKeepsHardLinks) {
     EXPECT_EQ(st.st_nlink, 2u);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     EXPECT_EQ(entries(), (std::set<std::string>{"a.txt", "b.txt"}));
+    EXPECT_TRUE(guards_left().empty()) << "the copy of the old bytes goes with the save";
+}
+
+// The temporary name does not grow with the file's name, so even the longest name a folder
+// takes is saved by renaming.
+TEST_F(FileTest, LongestNamesAreSavedByRenaming) {
+    for (size_t length : {248u, 250u, 255u}) {
+        const std::string name(length, 'n');
+        const std::string p = path(name);
+        put(p, "old", 0640);
+        ino_t inode = stat_of(p).st_ino;
+        ASSERT_EQ(save(p, "new"), SAFEWRITE_OK) << length;
+        EXPECT_EQ(file_bytes(p), "new");
+        EXPECT_NE(stat_of(p).st_ino, inode) << length << ": replaced, not rewritten in place";
+        EXPECT_EQ(stat_of(p).st_mode & 07777, 0640u);
+        EXPECT_EQ(entries(), std::set<std::string>{name});
+        EXPECT_TRUE(guards_left().empty());
+        unlink(p.c_str());
+    }
 }
 
 TEST_F(FileTest, SaveKeepsOwnerAndGroup) {
@@ -253,6 +299,7 @@ TEST_F(FileTest, FailedWriteKeepsOldFile) {
             EXPECT_EQ(stat_of(p).st_nlink, 2u);
         }
         EXPECT_EQ(entries(), want) << "no temporary file is left";
+        EXPECT_TRUE(guards_left().empty()) << "the old bytes are back, so is no copy";
         unlink(path("other.txt").c_str());
     }
 }
@@ -278,6 +325,15 @@ TEST_F(FileTest, SaveInClosedFolderWritesInPlace) {
     EXPECT_EQ(unprivileged([&] { return int(save(p, "new")); }), SAFEWRITE_OK);
     EXPECT_EQ(file_bytes(p), "new");
     EXPECT_EQ(stat_of(p).st_ino, inode);
+    EXPECT_TRUE(guards_left().empty());
+
+    // Without room for a copy of the old bytes the file is not touched.
+    const std::string saves = saveguard_folder(nullptr);
+    ASSERT_EQ(chmod(saves.c_str(), 0555), 0);
+    int result = unprivileged([&] { return int(save(p, "newer")); });
+    chmod(saves.c_str(), 0777);
+    EXPECT_EQ(result, SAFEWRITE_COPY_FAILED);
+    EXPECT_EQ(file_bytes(p), "new");
     chmod(path("closed").c_str(), 0777);
 }
 

@@ -35,6 +35,31 @@ TEST(ProcessStamp, EndedProcessIsNotAlive) {
     EXPECT_FALSE(statedir_stamp_alive(stamp));
 }
 
+// A forked child is a process of its own: what it leaves behind is not taken for its parent's.
+TEST(ProcessStamp, ForkedChildHasItsOwnStamp) {
+    const ProcessStamp parent = statedir_own_stamp();
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const std::string text = statedir_stamp_to_string(statedir_own_stamp());
+        _exit(write(fds[1], text.data(), text.size()) == ssize_t(text.size()) ? 0 : 1);
+    }
+    close(fds[1]);
+    char buf[64] = {};
+    ssize_t n = read(fds[0], buf, sizeof buf - 1);
+    close(fds[0]);
+    waitpid(child, nullptr, 0);
+    ASSERT_GT(n, 0);
+    ProcessStamp stamp;
+    ASSERT_TRUE(statedir_stamp_from_string(buf, &stamp)) << buf;
+    EXPECT_EQ(stamp.pid, child);
+    EXPECT_FALSE(stamp == parent);
+    EXPECT_FALSE(statedir_stamp_alive(stamp));
+    EXPECT_EQ(statedir_own_stamp(), parent);
+}
+
 TEST(ProcessStamp, TextRoundTripAndRejects) {
     ProcessStamp in{4242, 987654321};
     ProcessStamp out;

@@ -205,6 +205,19 @@ TEST_F(CommandsTest, SaveOnReadOnlyFileOpensSaveAs) {
     EXPECT_EQ(file_bytes(path), "old\n");
 }
 
+// Neither the writability probe nor the refused save leaves a file behind.
+TEST_F(CommandsTest, SaveRefusedForTheSetLeavesNoNewFile) {
+    const std::string path = temp_dir() + "/refused.txt";
+    pub->fi->path = g_strdup(path.c_str());
+    pub->fi->charset = g_strdup("ISO-8859-1");
+    make_modified("\xce\xa9 is no Latin-1 letter\n");
+    auto error = answer_next_dialog(GTK_RESPONSE_CANCEL);
+    EXPECT_EQ(on_file_save(), -1);
+    EXPECT_EQ(error->text, "Can't convert codeset to 'ISO-8859-1'");
+    EXPECT_FALSE(g_file_test(path.c_str(), G_FILE_TEST_EXISTS));
+    EXPECT_EQ(title(), "*(refused.txt)");
+}
+
 TEST_F(CommandsTest, SaveAsInAnotherCodingBecomesCurrent) {
     const std::string first = temp_dir() + "/first.txt";
     g_file_set_contents(first.c_str(), "caf\xc3\xa9\n", -1, nullptr);

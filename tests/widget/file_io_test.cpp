@@ -6,6 +6,7 @@
 #include "file/lineend.h"
 #include "support/editor_fixture.h"
 #include "support/files.h"
+#include "support/fs_user.h"
 
 #include <csignal>
 #include <fcntl.h>
@@ -163,6 +164,22 @@ TEST_F(FileIoTest, MissingFileStartsEmptyDocument) {
     EXPECT_FALSE(g_file_test(path("new-name.txt").c_str(), G_FILE_TEST_EXISTS));
 }
 
+// Files opened and saved go to the desktop's list of recent files; a name not yet written
+// does not.
+TEST_F(FileIoTest, OpenedAndSavedFilesAreRecent) {
+    auto recent = [](const std::string &p) {
+        GCharPtr uri(g_filename_to_uri(p.c_str(), nullptr, nullptr));
+        return bool(gtk_recent_manager_has_item(gtk_recent_manager_get_default(), uri.get()));
+    };
+    write_bytes(path("opened.txt"), "text\n");
+    ASSERT_EQ(file_open_real(view(), doc_for(path("opened.txt")).get()), 0);
+    ASSERT_EQ(file_open_real(view(), doc_for(path("not-yet.txt")).get()), 0);
+    EXPECT_FALSE(recent(path("not-yet.txt")));
+    ASSERT_EQ(file_save_real(view(), doc_for(path("saved.txt")).get()), 0);
+    EXPECT_TRUE(run_until([&] { return recent(path("opened.txt")) && recent(path("saved.txt")); }));
+    EXPECT_FALSE(recent(path("not-yet.txt")));
+}
+
 TEST_F(FileIoTest, EmptyFileKeepsChosenSet) {
     write_bytes(path("empty.txt"), "");
     DocPtr fi = doc_for(path("empty.txt"), "KOI8-R", 1);
@@ -185,8 +202,8 @@ TEST_F(FileIoTest, ZeroByteCutsTextWithWarning) {
 
 // Paths that cannot be read leave the document as it was, with the reason shown.
 TEST_F(FileIoTest, UnreadablePathsFailWithMessage) {
-    ASSERT_EQ(mkdir(path("folder").c_str(), 0755), 0);
-    ASSERT_EQ(mkfifo(path("fifo").c_str(), 0644), 0);
+    ASSERT_EQ(mkdir(path("read-folder").c_str(), 0755), 0);
+    ASSERT_EQ(mkfifo(path("read-fifo").c_str(), 0644), 0);
     {
         int fd = open(path("huge.txt").c_str(), O_WRONLY | O_CREAT, 0644);
         ASSERT_GE(fd, 0);
@@ -197,8 +214,8 @@ TEST_F(FileIoTest, UnreadablePathsFailWithMessage) {
         std::string path;
         const char *message_part;
     } cases[] = {
-        {path("folder"), "folder"},
-        {path("fifo"), "not a regular file"},
+        {path("read-folder"), "folder"},
+        {path("read-fifo"), "not a regular file"},
         {"/dev/zero", "not a regular file"},
         {path("huge.txt"), "too large"},
     };
@@ -225,32 +242,52 @@ TEST_F(FileIoTest, SaveWithoutSetTakesLocaleSet) {
     EXPECT_EQ(file_bytes(path("saved.txt")), "text\n");
 }
 
-// Every failed save shows its message, returns -1, keeps the buffer modified and the file.
+// Every failed save shows its message, with the file and the reason beneath; returns -1,
+// keeps the buffer modified and the file, and leaves no file that was not there.
 TEST_F(FileIoTest, SaveFailures) {
     write_bytes(path("kept.txt"), "old bytes");
+    mkdir(path("read-only").c_str(), 0555);
+    ASSERT_EQ(chmod(path("read-only").c_str(), 0555), 0);
+    unlink(path("fifo").c_str());
+    ASSERT_EQ(mkfifo(path("fifo").c_str(), 0666), 0);
     struct Case {
         std::string path;
         const char *charset;
-        std::string message;
+        std::string message; // the whole message, or a part of the library's own
+        std::string reason;  // after the file's name; empty when the message says it
+        bool as_user = false;
     } cases[] = {
-        {path("kept.txt"), "ISO-8859-1", "Can't convert codeset to 'ISO-8859-1'"},
-        {path("kept.txt"), "NO-SUCH-SET", "NO-SUCH-SET"},
-        {path("no/such/folder.txt"), "UTF-8", "Can't open file to write"},
+        {path("kept.txt"), "ISO-8859-1", "Can't convert codeset to 'ISO-8859-1'",
+         "The text holds characters that this character coding cannot represent."},
+        {path("kept.txt"), "NO-SUCH-SET", "NO-SUCH-SET", ""},
+        {path("new.txt"), "ISO-8859-1", "Can't convert codeset to 'ISO-8859-1'",
+         "The text holds characters that this character coding cannot represent."},
+        {path("no/such/folder.txt"), "UTF-8", "Can't open file to write",
+         "No such file or directory"},
+        {path("read-only/new.txt"), "UTF-8", "Can't open file to write", "Permission denied", true},
+        {path("fifo"), "UTF-8", "Can't open file to write", "It is not a regular file."},
     };
     for (const Case &c : cases) {
         set_text("price: 5 €\n");
         mark_modified();
         DocPtr fi = doc_for(c.path, c.charset);
         auto seen = answer_next_dialog(GTK_RESPONSE_CANCEL);
-        EXPECT_EQ(file_save_real(view(), fi.get()), -1) << c.message;
+        FilePermissionsAsUser user;
+        if (c.as_user)
+            user.begin();
+        EXPECT_EQ(file_save_real(view(), fi.get()), -1) << c.path;
+        user.end();
         ASSERT_TRUE(seen->seen) << c.message;
         if (c.message.rfind("Can't", 0) == 0) {
             EXPECT_EQ(seen->text, c.message);
         } else {
             EXPECT_NE(seen->text.find(c.message), std::string::npos) << seen->text;
         }
+        EXPECT_EQ(seen->detail, c.reason.empty() ? c.path : c.path + ": " + c.reason);
         EXPECT_TRUE(gtk_text_buffer_get_modified(buffer()));
         EXPECT_EQ(file_bytes(path("kept.txt")), "old bytes");
+        for (const char *name : {"new.txt", "read-only/new.txt"})
+            EXPECT_FALSE(g_file_test(path(name).c_str(), G_FILE_TEST_EXISTS)) << c.path;
     }
 }
 
@@ -283,6 +320,7 @@ TEST_F(FileIoTest, SaveThatStopsPartWayKeepsOldFile) {
     }
     EXPECT_EQ(result, -1);
     EXPECT_EQ(seen->text, "Can't write file");
+    EXPECT_EQ(seen->detail, path("big.txt") + ": File too large");
     EXPECT_TRUE(gtk_text_buffer_get_modified(buffer()));
     EXPECT_EQ(file_bytes(path("big.txt")), "old bytes");
     struct stat st;

@@ -182,6 +182,20 @@ TEST_F(IndentTest, CtrlTabTogglesAroundTheDefaultWidth) {
     }
 }
 
+// The widest width "--tab-width" accepts: tab stops at the toolkit's limit, no overflow.
+TEST_F(IndentTest, LargestTabWidth) {
+    indent_set_default_tab_width(G_MAXINT);
+    indent_refresh_tab_width(view());
+    load_document("   x");
+    place_cursor(0);
+    send_key(GDK_Tab, GDK_SHIFT_MASK);
+    EXPECT_EQ(text(), "x");
+    send_key(GDK_Tab, GDK_CONTROL_MASK);
+    EXPECT_EQ(get_current_tab_width(), 8);
+    send_key(GDK_Tab, GDK_CONTROL_MASK);
+    EXPECT_EQ(get_current_tab_width(), G_MAXINT);
+}
+
 TEST_F(IndentTest, TabStopsFollowAWiderFont) {
     PangoFontDescription *font = pango_font_description_from_string("Monospace 10");
     gtk_widget_modify_font(view(), font);

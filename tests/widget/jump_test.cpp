@@ -1,5 +1,6 @@
 // Jump To: the range the spin button offers, and where the cursor lands.
 #include "app/search_commands.h"
+#include "app/startup.h"
 #include "search/search.h"
 #include "support/editor_fixture.h"
 #include "support/search_support.h"
@@ -77,6 +78,28 @@ TEST_F(JumpTest, CursorGoesToTheStartOfTheChosenLine) {
         jump(c.typed, c.key, c.mods);
         EXPECT_EQ(selection_marks(buffer()),
                   std::to_string(c.offset) + "-" + std::to_string(c.offset));
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The start-up position from the command line, at both ends of a 32-bit number.
+class StartPositionTest : public EditorTest {};
+
+TEST_F(StartPositionTest, LineAndColumnStayInsideTheText) {
+    struct Case {
+        gint line, column, offset;
+    } cases[] = {
+        {2, 0, 4},         {2, 3, 6},         {2, 9, 8},
+        {3, G_MAXINT, 11}, {G_MAXINT, 1, 12}, {G_MAXINT, 2, 12},
+        {G_MININT, 1, 12}, {-1, 0, 12},       {G_MININT, G_MAXINT, 12},
+    };
+    for (const Case &c : cases) {
+        set_text("one\nfour\nxy\n");
+        startup_jump_to_line(c.line, c.column);
+        EXPECT_EQ(cursor_offset(), c.offset) << c.line << ":" << c.column;
     }
 }
 

@@ -1,0 +1,108 @@
+// What the arguments left after the options ask for.
+#include "app/cmdline.h"
+
+#include "app/gptr.h"
+#include "file/file.h"
+
+#include <algorithm>
+
+namespace {
+
+// "LINE" or "LINE:COLUMN".
+bool parse_position(const std::string &text, gint *line, gint *column) {
+    size_t colon = text.find(':');
+    if (colon == std::string::npos)
+        return cmdline_parse_count(text, line) && ((*column = 0), true);
+    return cmdline_parse_count(text.substr(0, colon), line) &&
+           cmdline_parse_count(text.substr(colon + 1), column);
+}
+
+bool exists(const std::string &path) {
+    return g_file_test(path.c_str(), G_FILE_TEST_EXISTS);
+}
+
+// Cuts ":N" off the end of path; false when it does not end so.
+bool cut_number(std::string &path, gint *value) {
+    size_t colon = path.rfind(':');
+    return colon != std::string::npos && colon > 0 &&
+           cmdline_parse_count(path.substr(colon + 1), value) && (path.resize(colon), true);
+}
+
+// A path that names no file but whose part before ":LINE" or ":LINE:COLUMN" does.
+void split_position_suffix(CommandLineFile &file) {
+    if (exists(file.path))
+        return;
+    std::string base = file.path;
+    gint last = 0, before = 0;
+    if (!cut_number(base, &last))
+        return;
+    if (exists(base)) {
+        file.path = base;
+        file.line = last;
+        file.column = 0;
+        return;
+    }
+    if (cut_number(base, &before) && exists(base)) {
+        file.path = base;
+        file.line = before;
+        file.column = last;
+    }
+}
+
+void take_name(CommandLineFile &file, const std::string &arg, bool literal) {
+    if (arg == "-" && !literal) {
+        file.from_stdin = true;
+        return;
+    }
+    GCharPtr path(parse_file_uri(arg.c_str()));
+    if (!path)
+        return;
+    file.path = path.get();
+    if (!g_str_has_prefix(arg.c_str(), "file:"))
+        split_position_suffix(file);
+}
+
+} // namespace
+
+bool cmdline_parse_count(const std::string &text, gint *value) {
+    if (text.empty() ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    guint64 n = 0;
+    if (!g_ascii_string_to_unsigned(text.c_str(), 10, 1, G_MAXINT, &n, nullptr))
+        return false;
+    *value = gint(n);
+    return true;
+}
+
+CommandLineFile cmdline_take_file(const std::vector<std::string> &args, size_t literal_from) {
+    CommandLineFile file;
+    for (size_t i = 0; i < args.size(); i++) {
+        const std::string &arg = args[i];
+        bool literal = i >= literal_from;
+        gint line = 0, column = 0;
+        if (!literal && arg.size() > 1 && arg[0] == '+' &&
+            parse_position(arg.substr(1), &line, &column)) {
+            file.line = line;
+            file.column = column;
+            continue;
+        }
+        take_name(file, arg, literal);
+        return file;
+    }
+    return file;
+}
+
+size_t cmdline_split_literal(std::vector<std::string> &left, const std::vector<std::string> &argv) {
+    auto dashes = std::find(argv.begin() + std::min<size_t>(1, argv.size()), argv.end(), "--");
+    if (dashes == argv.end())
+        return left.size();
+    // The parser leaves every argument after "--" alone, so they end the leftovers.
+    size_t after = size_t(argv.end() - dashes - 1);
+    size_t from = left.size() >= after ? left.size() - after : 0;
+    if (from > 0 && left[from - 1] == "--") {
+        left.erase(left.begin() + long(from - 1));
+        from--;
+    }
+    return from;
+}

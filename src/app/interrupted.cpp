@@ -1,0 +1,68 @@
+#include "app/interrupted.h"
+
+#include "app/dialog.h"
+#include "app/gptr.h"
+#include "app/i18n.h"
+#include "app/state.h"
+#include "file/saveguard.h"
+
+#include <string>
+
+namespace {
+
+std::string local_time_text(gint64 unix_seconds) {
+    GDateTime *local = g_date_time_new_from_unix_local(unix_seconds);
+    if (!local)
+        return std::to_string(unix_seconds);
+    GCharPtr text(g_date_time_format(local, "%x %X"));
+    g_date_time_unref(local);
+    return text ? text.get() : std::to_string(unix_seconds);
+}
+
+void offer(SaveguardCopy &copy) {
+    GCharPtr name(g_filename_display_name(copy.target.c_str()));
+    switch (interrupted_ask(pub->mw->window, name.get(), copy.time)) {
+    case GTK_RESPONSE_YES: {
+        GErrorOut error;
+        // On failure the copy stays, to be offered again.
+        if (!saveguard_restore(copy, error.out()))
+            run_dialog_message(pub->mw->window, GTK_MESSAGE_ERROR,
+                               _("Can't put back the old text of '%s': %s"), name.get(),
+                               error->message);
+        break;
+    }
+    case GTK_RESPONSE_NO:
+        saveguard_forget(copy.file);
+        break;
+    default:
+        break; // this process's own now: asked again by a start after it ends
+    }
+}
+
+} // namespace
+
+void interrupted_offer() {
+    GErrorOut error;
+    const std::string folder = saveguard_folder(error.out());
+    if (folder.empty())
+        return;
+    for (SaveguardCopy &copy : saveguard_sweep(folder)) {
+        // Another start may have taken it meanwhile.
+        if (!saveguard_adopt(copy, folder, statedir_own_stamp(), nullptr))
+            continue;
+        // Killed before the file was touched, or after it was complete: nothing to ask.
+        if (saveguard_file_state(copy) != SAVEGUARD_FILE_OTHER)
+            saveguard_forget(copy.file);
+        else
+            offer(copy);
+    }
+}
+
+gint interrupted_ask(GtkWidget *parent, const gchar *name, gint64 unix_seconds) {
+    const std::string when = local_time_text(unix_seconds);
+    const gint response = run_dialog_message_question(
+        parent, _("Saving '%s' was interrupted at %s. Put back the text the file had before?"),
+        name, when.c_str());
+    return response == GTK_RESPONSE_YES || response == GTK_RESPONSE_NO ? response
+                                                                       : GTK_RESPONSE_CANCEL;
+}

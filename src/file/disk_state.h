@@ -1,0 +1,44 @@
+// What the program last knew of a document's file, and whether another program has changed it
+// since: identity, size and times from one stat, and a digest of the bytes to tell a mere
+// touch from new contents of the same size.
+#pragma once
+
+#include <glib.h>
+#include <sys/types.h>
+#include <time.h>
+
+struct DiskStat {
+    bool exists;
+    dev_t dev;
+    ino_t ino;
+    off_t size;
+    struct timespec mtime;
+    struct timespec ctime;
+};
+
+struct DiskState {
+    bool known;        // false: nothing taken yet (an untitled document)
+    DiskStat loaded;   // as the program last read or wrote the file
+    guint8 digest[16]; // of the bytes read or written then
+    DiskStat seen;     // as last looked at: a change seen once is reported once
+};
+
+enum DiskChange {
+    DISK_SAME,    // nothing to tell, or a change already reported
+    DISK_CHANGED, // other bytes, or a file where there was none
+    DISK_MISSING, // the file the program read or wrote is gone
+};
+
+// What to compare the file with.
+enum DiskSince {
+    DISK_SINCE_SEEN,   // the last look: a change is reported once
+    DISK_SINCE_LOADED, // the last read or write: a change is reported until then
+};
+
+// The file at path has just been read or written and holds len bytes of data.
+void disk_state_take(DiskState *state, const gchar *path, const gchar *data, gsize len);
+// Forgets the file, as for an untitled document.
+void disk_state_clear(DiskState *state);
+// One stat of path, compared; the file is read only when its size is still the one taken. The
+// same bytes with other times count as the same and are taken as the state.
+DiskChange disk_state_check(DiskState *state, const gchar *path, DiskSince since);

@@ -1,0 +1,63 @@
+// What a save in progress keeps in the state folder "saves" so that a kill cannot cost the
+// user a file: a note of each temporary file, written before the temporary exists, and a
+// complete, flushed copy of a file's old bytes before the file is rewritten in place. A later
+// start cleans up or offers back what an ended process left there. No toolkit.
+#pragma once
+
+#include "file/statedir.h"
+
+#include <glib.h>
+#include <string>
+#include <vector>
+
+// The folder, made where missing; empty with error set when it cannot be.
+std::string saveguard_folder(GError **error);
+
+// A fresh random name for a temporary file in dir: its length never depends on the name of
+// the file being saved, so that a long file name still leaves room for it.
+std::string saveguard_temp_name(const std::string &dir);
+// Notes temp (an absolute path, not yet created) for owner and flushes the note. Returns the
+// note's file, or empty with error set.
+std::string saveguard_note_temp(const std::string &folder, const ProcessStamp &owner,
+                                const std::string &temp, GError **error);
+
+// Keeps a copy of the old bytes of the file target (an absolute path) and a checksum of the
+// new bytes about to replace them; the copy gets its final name only once it is complete and
+// flushed. Returns the copy's file, or empty with error set.
+std::string saveguard_keep_copy(const std::string &folder, const ProcessStamp &owner,
+                                const std::string &target, const std::string &old_bytes,
+                                const gchar *new_data, gsize new_len, GError **error);
+
+// Removes a note or a copy once the save it guarded is over.
+void saveguard_forget(const std::string &file);
+
+// A copy of old bytes as found in the folder.
+struct SaveguardCopy {
+    std::string file;
+    ProcessStamp owner;
+    std::string target; // the file whose old bytes it holds
+    gint64 time = 0;    // when the save began, seconds since the epoch
+    guint64 length = 0; // of the old bytes
+    guint64 new_length = 0;
+    std::string new_checksum; // SHA-256 of the new bytes, in hexadecimal
+};
+
+// For a start: removes the temporary files noted by processes that are no longer running,
+// their notes and their unfinished copies, and returns their complete copies, oldest first.
+// A live process's files are never touched.
+std::vector<SaveguardCopy> saveguard_sweep(const std::string &folder);
+
+// What the target holds now, measured against a copy.
+enum SaveguardFileState {
+    SAVEGUARD_FILE_OLD,   // the old bytes: the save never began to write
+    SAVEGUARD_FILE_NEW,   // the new bytes: the save was complete
+    SAVEGUARD_FILE_OTHER, // anything else, such as new bytes followed by old ones
+};
+SaveguardFileState saveguard_file_state(const SaveguardCopy &copy);
+
+// Renames the copy so that it belongs to owner; false when another process took it first.
+bool saveguard_adopt(SaveguardCopy &copy, const std::string &folder, const ProcessStamp &owner,
+                     GError **error);
+// Writes the old bytes back into the target in place (keeping its links, owner and mode),
+// flushes them and only then removes the copy; on failure the copy stays.
+bool saveguard_restore(const SaveguardCopy &copy, GError **error);

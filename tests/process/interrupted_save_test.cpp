@@ -1,0 +1,86 @@
+// Saves killed part-way, met by the next start of the real program: the temporary file of a
+// killed save is removed, and a file killed while rewritten in place is offered back.
+#include "file/saveguard.h"
+#include "support/process.h"
+#include "support/save_kill.h"
+
+#include <glib.h>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <unistd.h>
+
+namespace {
+
+// The saving child and the editor share the test's state folder (XDG_STATE_HOME).
+VellitProcess::Options sharing_state() {
+    VellitProcess::Options options;
+    options.state_home = g_getenv("XDG_STATE_HOME");
+    return options;
+}
+
+const std::string old_text = save_kill_text("old", 1 << 20);
+const std::string new_text = save_kill_text("new", 24 << 20);
+
+// A shown window of process pid other than its main window (a question), or empty.
+std::string question_window(pid_t pid, const std::string &main_window) {
+    std::string out;
+    run_command({"xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(pid),
+                 "--class", "."},
+                &out);
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty() && line != main_window)
+            return line;
+    return "";
+}
+
+TEST(InterruptedSave, NextStartRemovesTheTemporaryOfAKilledSave) {
+    const std::string dir = make_temp_dir();
+    const std::string path = dir + "/doc.txt";
+    write_file(path, old_text);
+    ASSERT_TRUE(save_kill_at_size(path, new_text, off_t(new_text.size() / 2), {"doc.txt"}));
+    ASSERT_EQ(save_kill_names(dir).size(), 2u) << "the killed save left its temporary file";
+
+    VellitProcess p(sharing_state());
+    ASSERT_FALSE(p.wait_window().empty());
+    EXPECT_TRUE(wait_for([&] { return save_kill_names(dir) == std::set<std::string>{"doc.txt"}; }));
+    EXPECT_EQ(file_bytes(path), old_text);
+    p.key("ctrl+q");
+    EXPECT_EQ(p.wait_exit(), 0);
+}
+
+TEST(InterruptedSave, YesPutsBackTheOldTextBeforeTheFileIsOpened) {
+    const std::string dir = make_temp_dir();
+    const std::string path = dir + "/linked.txt";
+    write_file(path, old_text);
+    ASSERT_EQ(link(path.c_str(), (dir + "/other.txt").c_str()), 0);
+    const off_t half = off_t(old_text.size() + (new_text.size() - old_text.size()) / 2);
+    ASSERT_TRUE(save_kill_at_size(path, new_text, half, {"linked.txt", "other.txt"}));
+    ASSERT_NE(file_bytes(path), old_text);
+    ASSERT_NE(file_bytes(path), new_text);
+
+    VellitProcess::Options options = sharing_state();
+    options.args = {path};
+    VellitProcess p(options);
+    const std::string main_window = p.wait_window();
+    std::string question;
+    ASSERT_TRUE(wait_for([&] {
+        return !(question = question_window(p.pid(), main_window)).empty();
+    })) << "no question";
+    run_command({"xdotool", "windowactivate", "--sync", question});
+    run_command({"xdotool", "key", "--clearmodifiers", "Return"}); // Yes
+    ASSERT_TRUE(p.wait_title("linked.txt"));
+    EXPECT_EQ(file_bytes(dir + "/other.txt"), old_text);
+    // The document is the text put back: an edit saved gives it with the edit.
+    p.key("ctrl+Home");
+    p.type("x");
+    ASSERT_TRUE(p.wait_title("*linked.txt"));
+    p.key("ctrl+s");
+    ASSERT_TRUE(p.wait_title("linked.txt"));
+    EXPECT_EQ(file_bytes(dir + "/other.txt"), "x" + old_text);
+    EXPECT_TRUE(save_kill_names(saveguard_folder(nullptr)).empty());
+    p.key("ctrl+q");
+    EXPECT_EQ(p.wait_exit(), 0);
+}
+
+} // namespace

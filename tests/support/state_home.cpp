@@ -1,0 +1,29 @@
+#include "support/state_home.h"
+
+#include "app/gptr.h"
+#include "file/saveguard.h"
+
+#include <glib/gstdio.h>
+#include <sys/stat.h>
+
+void PrivateStateHome::SetUp() {
+    GCharPtr dir(g_dir_make_tmp("vellit-state-XXXXXX", nullptr));
+    ASSERT_TRUE(dir);
+    home_ = dir.get();
+    g_setenv("XDG_STATE_HOME", home_.c_str(), TRUE);
+    const std::string folder = home_ + "/vellit/saves";
+    ASSERT_EQ(g_mkdir_with_parents(folder.c_str(), 0700), 0);
+    if (open_)
+        for (const std::string &d : {home_, home_ + "/vellit", folder})
+            chmod(d.c_str(), 0777);
+    ASSERT_EQ(saves(), folder) << "XDG_STATE_HOME was read before it was set";
+}
+
+void PrivateStateHome::TearDown() {
+    std::string cmd = "rm -rf '" + home_ + "'";
+    EXPECT_EQ(system(cmd.c_str()), 0);
+}
+
+std::string PrivateStateHome::saves() {
+    return saveguard_folder(nullptr);
+}

@@ -1,0 +1,207 @@
+// The guards of a save in the state folder: notes of temporary files and copies of old bytes,
+// what a later start removes or offers back, and putting old bytes back.
+#include "file/saveguard.h"
+
+#include "app/gptr.h"
+#include "support/files.h"
+#include "support/stamps.h"
+
+#include <glib/gstdio.h>
+#include <gtest/gtest.h>
+#include <set>
+#include <string>
+#include <sys/stat.h>
+
+namespace {
+
+class SaveguardTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        GCharPtr dir(g_dir_make_tmp("vellit-saveguard-XXXXXX", nullptr));
+        ASSERT_TRUE(dir);
+        top_ = dir.get();
+        folder_ = top_ + "/saves";
+        docs_ = top_ + "/docs";
+        ASSERT_EQ(g_mkdir(folder_.c_str(), 0700), 0);
+        ASSERT_EQ(g_mkdir(docs_.c_str(), 0700), 0);
+    }
+    void TearDown() override {
+        std::string cmd = "rm -rf '" + top_ + "'";
+        ASSERT_EQ(system(cmd.c_str()), 0);
+    }
+    static std::set<std::string> names(const std::string &dir) {
+        std::set<std::string> found;
+        GDir *d = g_dir_open(dir.c_str(), 0, nullptr);
+        while (const gchar *n = d ? g_dir_read_name(d) : nullptr)
+            found.insert(n);
+        if (d)
+            g_dir_close(d);
+        return found;
+    }
+    std::string doc(const std::string &name) const { return docs_ + "/" + name; }
+    // A temporary noted by owner, created as the save would create it.
+    std::string noted_temp(const ProcessStamp &owner) {
+        std::string temp = saveguard_temp_name(docs_);
+        EXPECT_FALSE(saveguard_note_temp(folder_, owner, temp, nullptr).empty());
+        write_file(temp, "half a save");
+        return temp;
+    }
+    std::string copy_for(const ProcessStamp &owner, const std::string &target,
+                         const std::string &old_bytes, const std::string &new_bytes) {
+        GErrorOut error;
+        std::string copy = saveguard_keep_copy(folder_, owner, target, old_bytes, new_bytes.data(),
+                                               new_bytes.size(), error.out());
+        EXPECT_FALSE(copy.empty()) << (error ? error->message : "");
+        return copy;
+    }
+    std::string top_, folder_, docs_;
+};
+
+TEST_F(SaveguardTest, TemporaryNamesHaveOneLengthAndDiffer) {
+    const std::string a = saveguard_temp_name(docs_), b = saveguard_temp_name(docs_);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a.size(), b.size());
+    GCharPtr base(g_path_get_basename(a.c_str()));
+    EXPECT_EQ(base.get()[0], '.') << "hidden";
+    EXPECT_LE(strlen(base.get()), 20u);
+    GCharPtr dir(g_path_get_dirname(a.c_str()));
+    EXPECT_EQ(dir.get(), docs_);
+    GCharPtr relative_dir(g_path_get_dirname(saveguard_temp_name("docs").c_str()));
+    EXPECT_TRUE(g_path_is_absolute(relative_dir.get())) << "a note must name it from anywhere";
+}
+
+// What an ended process left is cleaned up; a running one's files are left alone.
+TEST_F(SaveguardTest, SweepRemovesOnlyWhatEndedProcessesLeft) {
+    WaitingProcess live;
+    const ProcessStamp dead = ended_process_stamp();
+    const std::string live_temp = noted_temp(live.stamp());
+    const std::string dead_temp = noted_temp(dead);
+    const std::string live_copy = copy_for(live.stamp(), doc("a.txt"), "old a", "new a");
+    const std::string dead_copy = copy_for(dead, doc("b.txt"), "old b", "new b");
+    // An unfinished copy, and a note naming a file that no save would have made.
+    const std::string stamp = statedir_stamp_to_string(dead);
+    write_file(folder_ + "/" + stamp + ".AAAAAAAA.part", "vellit old bytes 1\npath=");
+    write_file(doc("precious.txt"), "mine");
+    write_file(folder_ + "/" + stamp + ".BBBBBBBB.temp", doc("precious.txt"));
+    write_file(folder_ + "/unrelated", "x");
+
+    std::vector<SaveguardCopy> copies = saveguard_sweep(folder_);
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(copies[0].file, dead_copy);
+    EXPECT_EQ(copies[0].owner, dead);
+    EXPECT_EQ(copies[0].target, doc("b.txt"));
+    EXPECT_EQ(copies[0].length, 5u);
+    EXPECT_NEAR(double(copies[0].time), double(g_get_real_time() / G_USEC_PER_SEC), 60.0);
+
+    GCharPtr live_base(g_path_get_basename(live_temp.c_str()));
+    EXPECT_EQ(names(docs_), (std::set<std::string>{live_base.get(), "precious.txt"}));
+    GCharPtr live_copy_base(g_path_get_basename(live_copy.c_str()));
+    GCharPtr dead_copy_base(g_path_get_basename(dead_copy.c_str()));
+    std::set<std::string> left = names(folder_);
+    EXPECT_EQ(left.count(live_copy_base.get()), 1u);
+    EXPECT_EQ(left.count(dead_copy_base.get()), 1u);
+    EXPECT_EQ(left.count("unrelated"), 1u);
+    EXPECT_EQ(left.size(), 4u) << "the live note, both copies and the unrelated file";
+}
+
+TEST_F(SaveguardTest, FileStateAgainstCopy) {
+    const std::string old_bytes(5000, 'o'), new_bytes(3000, 'n');
+    const std::string target = doc("f.txt");
+    struct Case {
+        const char *what;
+        std::string now;
+        bool exists;
+        SaveguardFileState want;
+    } cases[] = {
+        {"old", old_bytes, true, SAVEGUARD_FILE_OLD},
+        {"new", new_bytes, true, SAVEGUARD_FILE_NEW},
+        {"new then old", new_bytes + old_bytes.substr(3000), true, SAVEGUARD_FILE_OTHER},
+        {"new cut short", new_bytes.substr(0, 1000), true, SAVEGUARD_FILE_OTHER},
+        {"same size as new, other bytes", std::string(3000, 'x'), true, SAVEGUARD_FILE_OTHER},
+        {"gone", "", false, SAVEGUARD_FILE_OTHER},
+    };
+    const ProcessStamp dead = ended_process_stamp();
+    copy_for(dead, target, old_bytes, new_bytes);
+    std::vector<SaveguardCopy> copies = saveguard_sweep(folder_);
+    ASSERT_EQ(copies.size(), 1u);
+    for (const Case &c : cases) {
+        g_unlink(target.c_str());
+        if (c.exists)
+            write_file(target, c.now);
+        EXPECT_EQ(saveguard_file_state(copies[0]), c.want) << c.what;
+    }
+}
+
+// The old bytes go back into the same file, so its other names see them too.
+TEST_F(SaveguardTest, RestorePutsOldBytesBackInPlace) {
+    std::string old_bytes = "line one\r\nzero \0 byte\n";
+    old_bytes += std::string(100000, 'z');
+    const std::string target = doc("linked.txt");
+    write_file(target, "new text, then the old tail");
+    ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+    ASSERT_EQ(link(target.c_str(), doc("other.txt").c_str()), 0);
+    struct stat before;
+    ASSERT_EQ(stat(target.c_str(), &before), 0);
+
+    const ProcessStamp dead = ended_process_stamp();
+    copy_for(dead, target, old_bytes, "new text");
+    std::vector<SaveguardCopy> copies = saveguard_sweep(folder_);
+    ASSERT_EQ(copies.size(), 1u);
+    GErrorOut error;
+    ASSERT_TRUE(saveguard_adopt(copies[0], folder_, statedir_own_stamp(), error.out()));
+    EXPECT_TRUE(saveguard_sweep(folder_).empty()) << "an adopted copy is this process's own";
+    ASSERT_TRUE(saveguard_restore(copies[0], error.out())) << error->message;
+
+    EXPECT_EQ(file_bytes(doc("other.txt")), old_bytes);
+    struct stat after;
+    ASSERT_EQ(stat(target.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    EXPECT_TRUE(names(folder_).empty()) << "the copy goes once its bytes are back";
+}
+
+TEST_F(SaveguardTest, AdoptedByOneStartOnly) {
+    const ProcessStamp dead = ended_process_stamp();
+    copy_for(dead, doc("x.txt"), "old", "new");
+    std::vector<SaveguardCopy> first = saveguard_sweep(folder_);
+    std::vector<SaveguardCopy> second = first;
+    ASSERT_EQ(first.size(), 1u);
+    WaitingProcess other;
+    EXPECT_TRUE(saveguard_adopt(first[0], folder_, other.stamp(), nullptr));
+    GErrorOut error;
+    EXPECT_FALSE(saveguard_adopt(second[0], folder_, statedir_own_stamp(), error.out()));
+    EXPECT_TRUE(error);
+}
+
+// A damaged copy is never written over the file.
+TEST_F(SaveguardTest, DamagedCopyIsNotRestored) {
+    const std::string target = doc("t.txt");
+    write_file(target, "as it is");
+    const ProcessStamp dead = ended_process_stamp();
+    const std::string copy = copy_for(dead, target, "the old text", "new");
+    std::vector<SaveguardCopy> copies = saveguard_sweep(folder_);
+    ASSERT_EQ(copies.size(), 1u);
+    std::string bytes = file_bytes(copy);
+    write_file(copy, bytes.substr(0, bytes.size() - 3));
+    GErrorOut error;
+    EXPECT_FALSE(saveguard_restore(copies[0], error.out()));
+    EXPECT_TRUE(error);
+    EXPECT_EQ(file_bytes(target), "as it is");
+    EXPECT_TRUE(g_file_test(copy.c_str(), G_FILE_TEST_EXISTS)) << "kept for the user";
+
+    write_file(copy, "not a copy at all");
+    EXPECT_TRUE(saveguard_sweep(folder_).empty());
+}
+
+TEST_F(SaveguardTest, CopyInFolderThatCannotBeWrittenFails) {
+    GErrorOut error;
+    EXPECT_TRUE(saveguard_keep_copy(top_ + "/missing", statedir_own_stamp(), doc("a"), "old", "new",
+                                    3, error.out())
+                    .empty());
+    EXPECT_TRUE(error);
+    EXPECT_TRUE(saveguard_note_temp(top_ + "/missing", statedir_own_stamp(),
+                                    saveguard_temp_name(docs_), nullptr)
+                    .empty());
+}
+
+} // namespace

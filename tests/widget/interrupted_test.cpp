@@ -1,0 +1,106 @@
+// The start-up question about a save that an ended process left half done: Yes puts the old
+// text back exactly, No keeps the file as it is, Cancel asks again at a later start; a file
+// that holds wholly old or wholly new text needs no question.
+#include "app/interrupted.h"
+#include "file/saveguard.h"
+#include "support/dialog_script.h"
+#include "support/editor_fixture.h"
+#include "support/files.h"
+#include "support/stamps.h"
+
+#include <glib/gstdio.h>
+
+namespace {
+
+class InterruptedTest : public EditorTest {
+  protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        folder_ = saveguard_folder(nullptr);
+        ASSERT_FALSE(folder_.empty());
+        clear_folder();
+        target_ = temp_dir() + "/half-saved.txt";
+        write_file(target_, mixed_);
+    }
+    void TearDown() override {
+        clear_folder();
+        EditorTest::TearDown();
+    }
+    void clear_folder() {
+        GDir *d = g_dir_open(folder_.c_str(), 0, nullptr);
+        while (const gchar *n = d ? g_dir_read_name(d) : nullptr)
+            g_unlink((folder_ + "/" + n).c_str());
+        if (d)
+            g_dir_close(d);
+    }
+    // The copy that a process killed while it rewrote the file in place leaves.
+    void leave_copy(const std::string &new_bytes) {
+        ASSERT_FALSE(saveguard_keep_copy(folder_, ended_process_stamp(), target_, old_,
+                                         new_bytes.data(), new_bytes.size(), nullptr)
+                         .empty());
+    }
+    size_t copies_left() {
+        size_t n = 0;
+        GDir *d = g_dir_open(folder_.c_str(), 0, nullptr);
+        while (d && g_dir_read_name(d))
+            n++;
+        if (d)
+            g_dir_close(d);
+        return n;
+    }
+    std::string folder_, target_;
+    const std::string old_ = "old text\r\nsecond line\n" + std::string(70000, 'o');
+    const std::string new_ = "new text\n";
+    const std::string mixed_ = new_ + old_.substr(new_.size());
+};
+
+TEST_F(InterruptedTest, YesPutsTheOldTextBack) {
+    leave_copy(new_);
+    auto seen = answer_next_dialog(GTK_RESPONSE_YES);
+    interrupted_offer();
+    ASSERT_TRUE(seen->seen);
+    EXPECT_NE(seen->text.find("Saving '" + target_ + "' was interrupted at "), std::string::npos)
+        << seen->text;
+    EXPECT_NE(seen->text.find("Put back the text the file had before?"), std::string::npos);
+    EXPECT_EQ(file_bytes(target_), old_);
+    EXPECT_EQ(copies_left(), 0u);
+}
+
+TEST_F(InterruptedTest, NoKeepsTheFileAndCancelAsksAgainLater) {
+    leave_copy(new_);
+    answer_next_dialog(GTK_RESPONSE_CANCEL);
+    interrupted_offer();
+    EXPECT_EQ(file_bytes(target_), mixed_);
+    EXPECT_EQ(copies_left(), 1u);
+    // This process keeps it now; no second question while it runs.
+    interrupted_offer();
+
+    // What a later start finds once this process has ended.
+    GDir *d = g_dir_open(folder_.c_str(), 0, nullptr);
+    const std::string kept = g_dir_read_name(d);
+    g_dir_close(d);
+    const std::string own = statedir_stamp_to_string(statedir_own_stamp());
+    ASSERT_EQ(kept.compare(0, own.size(), own), 0) << kept;
+    const std::string ended =
+        statedir_stamp_to_string(ended_process_stamp()) + kept.substr(own.size());
+    ASSERT_EQ(g_rename((folder_ + "/" + kept).c_str(), (folder_ + "/" + ended).c_str()), 0);
+    answer_next_dialog(GTK_RESPONSE_NO);
+    interrupted_offer();
+    EXPECT_EQ(file_bytes(target_), mixed_);
+    EXPECT_EQ(copies_left(), 0u);
+}
+
+TEST_F(InterruptedTest, WhollyOldOrNewFileIsNotAskedAbout) {
+    int asked = 0;
+    run_dialog_script({refuse_any_dialog(&asked)});
+    for (const std::string &now : {old_, new_}) {
+        write_file(target_, now);
+        leave_copy(new_);
+        interrupted_offer();
+        EXPECT_EQ(file_bytes(target_), now);
+        EXPECT_EQ(copies_left(), 0u);
+    }
+    EXPECT_EQ(asked, 0);
+}
+
+} // namespace
