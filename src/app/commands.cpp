@@ -12,6 +12,7 @@
 #include "file/file.h"
 #include "file/selector.h"
 #include "print/print.h"
+#include "view/longline.h"
 #include "view/undo.h"
 #include "view/view.h"
 
@@ -108,6 +109,7 @@ void on_file_close() {
         return;
     GtkWidget *view = pub->mw->view;
     GtkTextBuffer *buffer = pub->mw->buffer;
+    longline_prepare_document(view, "", 0);
     ModifiedChangedBlock block(view);
     gtk_text_buffer_set_text(buffer, "", 0);
     gtk_text_buffer_set_modified(buffer, FALSE);

@@ -4,13 +4,16 @@
 #include "app/menu_items.h"
 #include "app/state.h"
 #include "app/version.h"
+#include "file/safewrite.h"
 #include "view/font.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <glib/gstdio.h>
+#include <cstring>
+#include <fcntl.h>
 #include <gtk/gtk.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -102,19 +105,34 @@ gchar *config_text() {
                            menu_check_item_get_active("/Options/Auto Indent"));
 }
 
-// The new text goes to a temporary file beside the old one and replaces it only when all
-// of it was written, so a full disk leaves the previous settings whole.
+// The new text replaces the file only when all of it was written, so a full disk leaves the
+// previous settings whole. A symbolic link stays a link: its target is written. A read-only
+// file, a FIFO or a device is left alone.
 gboolean write_config(const gchar *path, const gchar *text) {
-    // Renaming would replace a file the user made read-only; keep that file as it is.
-    if (g_file_test(path, G_FILE_TEST_EXISTS) && g_access(path, W_OK) != 0)
-        return FALSE;
-    GErrorOut error;
-    if (!g_file_set_contents_full(path, text, -1, G_FILE_SET_CONTENTS_CONSISTENT, 0666,
-                                  error.out())) {
-        g_debug("settings file: %s", error->message);
-        return FALSE;
+    return safewrite_file(path, text, strlen(text)) == SAFEWRITE_OK;
+}
+
+void read_stream(FILE *fp, ConfigValues *values) {
+    Line first;
+    if (read_line(fp, &first) && first.usable && version_accepted(first.text->str))
+        read_values(fp, values);
+}
+
+// The file open for reading when it is a regular file (through any symbolic link), else null.
+// Opening without blocking and checking the opened file leaves no gap for a swap.
+FILE *open_regular_file(const gchar *path) {
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return nullptr;
     }
-    return TRUE;
+    FILE *fp = fdopen(fd, "rb");
+    if (!fp)
+        close(fd);
+    return fp;
 }
 
 } // namespace
@@ -125,12 +143,23 @@ gchar *config_file_path() {
 
 void config_read_file(const gchar *path, ConfigValues *values) {
     g_return_if_fail(path != nullptr && values != nullptr);
-    FILE *fp = g_fopen(path, "rb");
+    // A FIFO would block start-up until a writer comes, a device may never end.
+    FILE *fp = open_regular_file(path);
     if (!fp)
         return;
-    Line first;
-    if (read_line(fp, &first) && first.usable && version_accepted(first.text->str))
-        read_values(fp, values);
+    read_stream(fp, values);
+    fclose(fp);
+}
+
+void config_read_bytes(const gchar *bytes, gsize len, ConfigValues *values) {
+    g_return_if_fail(values != nullptr && (bytes != nullptr || len == 0));
+    if (len == 0)
+        return;
+    // Opened for reading only, so the buffer is never written.
+    FILE *fp = fmemopen(const_cast<gchar *>(bytes), len, "rb");
+    if (!fp)
+        return;
+    read_stream(fp, values);
     fclose(fp);
 }
 

@@ -21,5 +21,7 @@ void save_config_file();
 // The settings file's path (caller frees).
 gchar *config_file_path();
 // Fills values from the file at path as load_config_file does; a value that cannot be read
-// keeps what values held.
+// keeps what values held. Only a regular file is read.
 void config_read_file(const gchar *path, ConfigValues *values);
+// The same for the file's bytes held in memory.
+void config_read_bytes(const gchar *bytes, gsize len, ConfigValues *values);

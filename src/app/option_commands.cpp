@@ -5,6 +5,7 @@
 #include "view/font.h"
 #include "view/indent.h"
 #include "view/linenum.h"
+#include "view/longline.h"
 
 void on_option_font() {
     change_text_font_by_selector(pub->mw->view);
@@ -12,8 +13,7 @@ void on_option_font() {
 
 void on_option_word_wrap() {
     const gboolean active = menu_check_item_get_active("/Options/Word Wrap");
-    gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(pub->mw->view),
-                                active ? GTK_WRAP_WORD : GTK_WRAP_NONE);
+    longline_apply_wrap(pub->mw->view, active);
 }
 
 void on_option_line_numbers() {

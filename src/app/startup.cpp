@@ -15,6 +15,7 @@
 #include "view/font.h"
 #include "view/hlight.h"
 #include "view/indent.h"
+#include "view/longline.h"
 #include "view/undo.h"
 
 #include <cstring>
@@ -46,6 +47,7 @@ void warn_zero_byte() {
 }
 
 void insert_stdin_text(const gchar *text) {
+    longline_prepare_document(pub->mw->view, text, strlen(text));
     GtkTextBuffer *buffer = pub->mw->buffer;
     GtkTextIter start;
     gtk_text_buffer_get_start_iter(buffer, &start);

@@ -4,15 +4,19 @@
 
 #include "app/commands.h"
 #include "app/config.h"
+#include "app/dialog.h"
 #include "app/gptr.h"
+#include "app/i18n.h"
 #include "app/spawn.h"
 #include "app/state.h"
 #include "app/window.h"
 #include "file/file.h"
+#include "file/urilist.h"
 #include "view/keyval.h"
 #include "view/undo.h"
 
 #include <array>
+#include <string>
 #include <utility>
 
 namespace {
@@ -30,6 +34,11 @@ constexpr std::array<DropTarget, 4> drop_targets = {{
     {"text/plain", DND_INFO_TEXT_PLAIN},
     {"text/uri-list", DND_INFO_URI_LIST},
 }};
+
+// A larger drop asks before it starts a process for each file.
+constexpr size_t ASK_ABOVE_FILES = 10;
+// The refused entries named in the message; the rest are counted.
+constexpr size_t NAMED_REFUSALS = 10;
 
 struct DndState {
     // A drop from another program delivers its data twice; only the first one acts.
@@ -93,21 +102,49 @@ void dnd_open_here(GtkWidget *view, const gchar *path) {
     set_main_window_title();
 }
 
-void dnd_open_files(GtkWidget *view, const gchar *uri_list) {
-    GStrvPtr lines(g_strsplit(uri_list, "\n", -1));
-    for (gint index = 0; lines.get()[index] && *lines.get()[index]; index++) {
-        GCharPtr path(parse_file_uri(lines.get()[index]));
-        if (!path)
-            continue;
-        // Strips the carriage return of CR LF line ends.
-        g_strstrip(path.get());
+// One message naming what was dropped but is no local file.
+void dnd_report_refused(GtkWidget *view, const std::vector<std::string> &refused) {
+    std::string names;
+    for (size_t i = 0; i < refused.size() && i < NAMED_REFUSALS; i++) {
+        // A dropped entry may hold any bytes; the dialog needs UTF-8.
+        GCharPtr shown(g_utf8_make_valid(refused[i].c_str(), -1));
+        names += std::string("\n") + shown.get();
+    }
+    if (refused.size() > NAMED_REFUSALS) {
+        const guint more = guint(refused.size() - NAMED_REFUSALS);
+        GCharPtr rest(g_strdup_printf(ngettext("(and %u more)", "(and %u more)", more), more));
+        names += std::string("\n") + rest.get();
+    }
+    run_dialog_message(
+        gtk_widget_get_toplevel(view), GTK_MESSAGE_ERROR, "%s%s",
+        ngettext("Only local files can be opened. This was not opened:",
+                 "Only local files can be opened. These were not opened:", refused.size()),
+        names.c_str());
+}
+
+gboolean dnd_many_files_accepted(GtkWidget *view, size_t count) {
+    if (count <= ASK_ABOVE_FILES)
+        return TRUE;
+    return run_dialog_message_question(gtk_widget_get_toplevel(view),
+                                       _("Open %d files, each in its own window?"),
+                                       gint(MIN(count, size_t(G_MAXINT)))) == GTK_RESPONSE_YES;
+}
+
+void dnd_open_files(GtkWidget *view, const gchar *bytes, gsize len) {
+    UriList list = urilist_read(bytes, len);
+    if (!list.refused.empty())
+        dnd_report_refused(view, list.refused);
+    if (list.paths.empty() || !dnd_many_files_accepted(view, list.paths.size()))
+        return;
+    for (size_t index = 0; index < list.paths.size(); index++) {
+        const gchar *path = list.paths[index].c_str();
         if (index == 0) {
-            dnd_open_here(view, path.get());
+            dnd_open_here(view, path);
             continue;
         }
         if (index == 1)
             save_config_file();
-        spawn_vellit(path.get());
+        spawn_vellit(path);
     }
 }
 
@@ -140,8 +177,9 @@ void cb_drag_data_received(GtkWidget *view, GdkDragContext *context, gint, gint,
         return;
     }
     const guchar *bytes = gtk_selection_data_get_data(data);
-    if (bytes && gtk_selection_data_get_length(data) >= 0 && info == DND_INFO_URI_LIST) {
-        dnd_open_files(view, reinterpret_cast<const gchar *>(bytes));
+    const gint len = gtk_selection_data_get_length(data);
+    if (bytes && len >= 0 && info == DND_INFO_URI_LIST) {
+        dnd_open_files(view, reinterpret_cast<const gchar *>(bytes), gsize(len));
         return;
     }
     dnd_prepare_text_drop(context, data, info);

@@ -10,6 +10,7 @@
 #include "file/docio.h"
 #include "file/recent.h"
 #include "view/keyval.h"
+#include "view/longline.h"
 #include "view/undo.h"
 #include "view/user_action.h"
 #include "view/view.h"
@@ -193,6 +194,7 @@ gint file_open_real(GtkWidget *view, DocumentInfo *fi) {
     DocioText doc;
     if (!load_into_record(view, fi, format_of(fi), doc))
         return -1;
+    longline_prepare_document(view, doc.text.data(), doc.text.size());
     fill_buffer(view, doc.text);
     std::string().swap(doc.text);
     if (fi->disk.loaded.exists)

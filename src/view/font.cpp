@@ -4,6 +4,7 @@
 #include "app/i18n.h"
 #include "app/toplevel.h"
 #include "view/indent.h"
+#include "view/longline.h"
 
 void set_text_font_by_name(GtkWidget *widget, const gchar *fontname) {
     g_return_if_fail(GTK_IS_WIDGET(widget) && fontname != nullptr);
@@ -38,4 +39,6 @@ void change_text_font_by_selector(GtkWidget *view) {
     set_text_font_by_name(view, chosen.get());
     // Tab stops are measured in the font's space width.
     indent_refresh_tab_width(view);
+    // A larger font may make a line too wide to draw.
+    longline_check_document(view);
 }

@@ -5,12 +5,12 @@
 namespace {
 
 // Pixel geometry of the margin, measured from the left edge of the border window.
-constexpr gint MARGIN_EXTRA = 7;    // margin width beyond the number column
-constexpr gint NUMBER_RIGHT = 3;    // right edge of the numbers beyond the number column
-constexpr gint STRIP_OFFSET = 5;    // the strip's left edge beyond the number column
-constexpr gint STRIP_WIDTH = 2;     // also the whole margin while the numbers are hidden
-constexpr gint MIN_LINE_COUNT = 99; // the column is at least two digits wide
-constexpr gsize NUMBER_BUFSIZE = 8;
+constexpr gint MARGIN_EXTRA = 7;     // margin width beyond the number column
+constexpr gint NUMBER_RIGHT = 3;     // right edge of the numbers beyond the number column
+constexpr gint STRIP_OFFSET = 5;     // the strip's left edge beyond the number column
+constexpr gint STRIP_WIDTH = 2;      // also the whole margin while the numbers are hidden
+constexpr gint MIN_LINE_COUNT = 99;  // the column is at least two digits wide
+constexpr gsize NUMBER_BUFSIZE = 12; // every gint, sign included
 
 struct LinenumState {
     gint visible = 0;

@@ -134,12 +134,20 @@ void forget_redo() {
     undo.redo_list.clear();
 }
 
-bool run_merges(gint32 start, gint32 end, guint keyval) {
+bool run_merges(UndoKind kind, gint32 start, gint32 end, guint keyval) {
     switch (keyval) {
     case GDK_BackSpace:
         return undo.run_start == end;
     case GDK_Delete:
         return undo.run_start == start;
+    default:
+        break;
+    }
+    // The end of a deletion run counts the characters deleted; it is no place in the text.
+    // A typed key deletes only a selection it replaces, which never continues a deletion.
+    if (kind != UNDO_INSERT)
+        return false;
+    switch (keyval) {
     case ' ':
     case GDK_Tab:
         return undo.run_end == start;
@@ -180,7 +188,7 @@ void record_change(UndoKind kind, gint32 start, gint32 end, std::string_view tex
     const gint32 len = end - start;
     forget_redo();
     if (run_open()) {
-        if (len == 1 && kind == undo.run_kind && run_merges(start, end, keyval)) {
+        if (len == 1 && kind == undo.run_kind && run_merges(kind, start, end, keyval)) {
             extend_run(kind, text);
             after_change(keyval);
             return;

@@ -9,6 +9,7 @@
 #include "view/indent.h"
 #include "view/keyval.h"
 #include "view/linenum.h"
+#include "view/longline.h"
 #include "view/undo.h"
 
 #include <gdk/gdkkeysyms.h>
@@ -254,6 +255,7 @@ GtkWidget *create_text_view() {
     g_signal_connect_after(buffer, "end-user-action", G_CALLBACK(cb_end_user_action), view);
 
     linenum_init(view);
+    longline_init(view);
     return view;
 }
 

@@ -3,6 +3,7 @@
 #include "app/version.h"
 #include "support/process.h"
 
+#include <functional>
 #include <glib.h>
 #include <glib/gstdio.h>
 #include <gtest/gtest.h>
@@ -200,6 +201,60 @@ TEST(Commands, ReadOnlySettingsFileIsReportedAndKept) {
     EXPECT_EQ(p.wait_exit(), 0);
     EXPECT_EQ(p.output(), "vellit: can't save config file - " + settings_path(home) + "\n");
     EXPECT_EQ(file_bytes(settings_path(home)), old);
+}
+
+// A settings file that is no regular file neither blocks start-up nor is replaced on quitting;
+// a link to a file is read, and written through.
+TEST(Commands, SettingsFileBehindALinkOrNoRegularFile) {
+    const std::string saved = "0.8.18.1\n700\n450\nDejaVu Serif 14\n0\n1\n1\n";
+    struct Case {
+        const char *what;
+        std::function<void(const std::string &path, const std::string &dir)> make;
+        bool written;
+    } cases[] = {
+        {"FIFO",
+         [](const std::string &path, const std::string &) {
+             ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+         },
+         false},
+        {"link to /dev/zero",
+         [](const std::string &path, const std::string &) {
+             ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0);
+         },
+         false},
+        {"link to a file",
+         [&](const std::string &path, const std::string &dir) {
+             write_file(dir + "/elsewhere", saved);
+             ASSERT_EQ(symlink((dir + "/elsewhere").c_str(), path.c_str()), 0);
+         },
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string home = make_temp_dir();
+        const std::string path = settings_path(home);
+        g_mkdir((home + "/vellit").c_str(), 0700);
+        c.make(path, home);
+        struct stat before;
+        ASSERT_EQ(lstat(path.c_str(), &before), 0);
+        VellitProcess::Options options;
+        options.config_home = home;
+        VellitProcess p(options);
+        ASSERT_TRUE(p.wait_title("(Untitled)"));
+        p.key("ctrl+q");
+        EXPECT_EQ(p.wait_exit(), 0);
+        EXPECT_EQ(p.output(), c.written ? "" : "vellit: can't save config file - " + path + "\n");
+        struct stat after;
+        ASSERT_EQ(lstat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode & S_IFMT, before.st_mode & S_IFMT);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        if (c.written) {
+            EXPECT_EQ(file_bytes(home + "/elsewhere"), saved);
+        }
+    }
+    struct stat zero;
+    ASSERT_EQ(stat("/dev/zero", &zero), 0);
+    EXPECT_TRUE(S_ISCHR(zero.st_mode));
 }
 
 TEST(Commands, WindowManagerCloseOfModifiedDocumentAsksFirst) {

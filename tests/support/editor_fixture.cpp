@@ -6,6 +6,7 @@
 #include "app/window.h"
 #include "support/dialog_script.h"
 #include "view/keyval.h"
+#include "view/longline.h"
 #include "view/undo.h"
 #include "view/view.h"
 
@@ -182,6 +183,8 @@ std::string EditorTest::text() {
 
 void EditorTest::set_text(const std::string &text) {
     GtkTextBuffer *b = pub->mw->buffer;
+    // A new document, shown as the user chose: no test meets a notice it did not ask for.
+    longline_prepare_document(pub->mw->view, "", 0);
     {
         ModifiedChangedBlock block(pub->mw->view);
         gtk_text_buffer_set_text(b, text.c_str(), -1);

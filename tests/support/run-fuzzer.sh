@@ -2,7 +2,8 @@
 # Runs a libFuzzer target over its seed corpus for a bounded time; a finding fails the test
 # and its input is kept in fuzz-artifacts/ of the working folder.
 set -eu
-target=$1 corpus=$2 seconds=$3
+# VELLIT_FUZZ_SECONDS, when set, overrides the time given.
+target=$1 corpus=$2 seconds=${VELLIT_FUZZ_SECONDS:-$3}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/corpus" "$work/found"

@@ -13,6 +13,7 @@ namespace {
 
 std::atomic<long> test_started{0}; // seconds since the epoch, 0 between tests
 std::atomic<const char *> test_name{""};
+std::atomic<int> test_limit{0}; // seconds for the running test, 0 for the usual limit
 
 long now() {
     using namespace std::chrono;
@@ -22,6 +23,7 @@ long now() {
 class Watchdog : public testing::EmptyTestEventListener {
     void OnTestStart(const testing::TestInfo &info) override {
         test_name = info.name();
+        test_limit = 0;
         test_started = now();
     }
     void OnTestEnd(const testing::TestInfo &) override { test_started = 0; }
@@ -45,8 +47,13 @@ void install_test_watchdog(int seconds) {
         for (;;) {
             std::this_thread::sleep_for(std::chrono::seconds(1));
             long started = test_started;
-            if (started && now() - started > seconds)
-                report_hang(seconds);
+            const int limit = test_limit ? test_limit.load() : seconds;
+            if (started && now() - started > limit)
+                report_hang(limit);
         }
     }).detach();
+}
+
+void watchdog_allow(int seconds) {
+    test_limit = seconds;
 }

@@ -5,3 +5,5 @@
 // Installs a listener that watches each test; a test running longer than seconds is
 // reported with a backtrace (through gdb, when installed) and the process aborts.
 void install_test_watchdog(int seconds);
+// Gives the running test seconds in place of the usual limit (a long soak).
+void watchdog_allow(int seconds);

@@ -3,9 +3,12 @@
 #include "app/gptr.h"
 #include "app/version.h"
 
+#include <functional>
 #include <glib/gstdio.h>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -137,6 +140,42 @@ TEST_F(ConfigReadTest, OverlongLineSpoilsOnlyItsOwnValue) {
     EXPECT_EQ(read(std::string(PROGRAM_VERSION) + "\n700\n300\n" + font + "\n1\n0\n1\n"),
               (Values{700, 300, "Monospace 12", 1, 0, 1}));
     EXPECT_EQ(read("0.8." + std::string(9000, '1') + "\n700\n300\nSans\n1\n1\n1\n"), defaults);
+}
+
+// Start-up must not wait on a FIFO or read a device without end; a link to a file is read.
+TEST_F(ConfigReadTest, OnlyARegularFileIsRead) {
+    const std::string written = "0.8.18.1\n640\n480\nSans 9\n1\n1\n1\n";
+    const Values loaded = {640, 480, "Sans 9", 1, 1, 1};
+    const std::string target = dir_ + "/real";
+    g_file_set_contents(target.c_str(), written.c_str(), -1, nullptr);
+    struct Case {
+        const char *what;
+        std::function<void()> make;
+        Values want;
+    } cases[] = {
+        {"FIFO", [&] { ASSERT_EQ(mkfifo(path_.c_str(), 0600), 0); }, defaults},
+        {"link to /dev/zero", [&] { ASSERT_EQ(symlink("/dev/zero", path_.c_str()), 0); }, defaults},
+        {"link to /dev/null", [&] { ASSERT_EQ(symlink("/dev/null", path_.c_str()), 0); }, defaults},
+        {"folder", [&] { ASSERT_EQ(g_mkdir(path_.c_str(), 0700), 0); }, defaults},
+        {"link to a file", [&] { ASSERT_EQ(symlink("real", path_.c_str()), 0); }, loaded},
+        {"dangling link", [&] { ASSERT_EQ(symlink("missing", path_.c_str()), 0); }, defaults},
+    };
+    for (const Case &c : cases) {
+        ASSERT_NO_FATAL_FAILURE(c.make());
+        EXPECT_EQ(read_existing(), c.want) << c.what;
+        g_remove(path_.c_str());
+    }
+    g_remove(target.c_str());
+}
+
+TEST_F(ConfigReadTest, BytesInMemoryReadAsTheFile) {
+    const std::string written = "0.8.18.1\n640\n480\nSans 9\n1\n0\n1\n";
+    ConfigValues c = {1, 2, "x", 0, 0, 0};
+    config_read_bytes(written.data(), written.size(), &c);
+    EXPECT_EQ((Values{c.width, c.height, c.fontname, c.wordwrap, c.linenumbers, c.autoindent}),
+              (Values{640, 480, "Sans 9", 1, 0, 1}));
+    config_read_bytes(nullptr, 0, &c);
+    EXPECT_EQ(c.width, 640);
 }
 
 } // namespace

@@ -102,6 +102,10 @@ class DndTest : public EditorTest {
             GCharPtr uri(g_filename_to_uri(p.c_str(), nullptr, nullptr));
             list += std::string(uri.get()) + "\r\n";
         }
+        return drop_uri_list(list);
+    }
+
+    bool drop_uri_list(const std::string &list) {
         DragSource source(write_temp("uris.dat", list), {"text/uri-list"});
         return drop_from_source(source, view_middle());
     }
@@ -247,6 +251,43 @@ TEST_F(DndTest, DroppedFileIsReadInTheForcedSet) {
     EXPECT_EQ(text(), "\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82");
     EXPECT_STREQ(pub->fi->charset, "KOI8-R");
     EXPECT_EQ(pub->fi->forced, 1);
+}
+
+TEST_F(DndTest, MoreThanTenFilesAskOnceBeforeOpening) {
+    std::vector<std::string> files;
+    for (int i = 0; i < 11; i++)
+        files.push_back(write_temp("many" + std::to_string(i) + ".txt", "file\n"));
+    set_text("kept");
+    auto seen = answer_next_dialog(GTK_RESPONSE_CANCEL);
+    ASSERT_TRUE(drop_files(files));
+    ASSERT_TRUE(run_until([&] { return seen->seen; }));
+    EXPECT_EQ(seen->text, "Open 11 files, each in its own window?");
+    flush();
+    EXPECT_EQ(text(), "kept");
+    EXPECT_EQ(pub->fi->path, nullptr);
+}
+
+TEST_F(DndTest, OnlyLocalFilesAreOpenedAndTheOthersNamedOnce) {
+    const std::string local = write_temp("local.txt", "here\n");
+    GCharPtr uri(g_filename_to_uri(local.c_str(), nullptr, nullptr));
+    set_text("kept");
+    auto seen = answer_next_dialog(GTK_RESPONSE_OK);
+    ASSERT_TRUE(drop_uri_list("http://example.com/notes.txt\r\nfile://otherhost/etc/passwd\r\n" +
+                              std::string(uri.get()) + "\r\n"));
+    ASSERT_TRUE(run_until([&] { return seen->seen; }));
+    EXPECT_EQ(seen->text, "Only local files can be opened. These were not opened:\n"
+                          "http://example.com/notes.txt\nfile://otherhost/etc/passwd");
+    ASSERT_TRUE(run_until([&] { return title() == "local.txt"; })) << title();
+    EXPECT_EQ(text(), "here\n");
+
+    // Nothing local: the message alone, and the document stays.
+    seen = answer_next_dialog(GTK_RESPONSE_OK);
+    ASSERT_TRUE(drop_uri_list("file://otherhost/tmp/x\r\n"));
+    ASSERT_TRUE(run_until([&] { return seen->seen; }));
+    EXPECT_EQ(seen->text, "Only local files can be opened. This was not opened:\n"
+                          "file://otherhost/tmp/x");
+    flush();
+    EXPECT_EQ(text(), "here\n");
 }
 
 } // namespace

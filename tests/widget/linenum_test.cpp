@@ -3,9 +3,19 @@
 #include "app/gptr.h"
 #include "app/menu_items.h"
 #include "support/editor_fixture.h"
+#include "support/watchdog.h"
 #include "view/linenum.h"
 
 #include <string>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELLIT_HAS_ASAN 1
+#endif
+#endif
+#ifndef VELLIT_HAS_ASAN
+#define VELLIT_HAS_ASAN 0
+#endif
 
 namespace {
 
@@ -254,6 +264,44 @@ TEST_F(LinenumTest, WrappedLineIsNumberedOnceAtItsFirstRow) {
     EXPECT_FALSE(shot.differs(0, column + 3, top + first_row.height, bottom, bg));
     line_rows(1, &top, &bottom);
     EXPECT_TRUE(shot.differs(0, column + 3, top, bottom, bg));
+}
+
+// Eight digits and more are shown whole, in a margin wide enough for them.
+TEST_F(LinenumTest, TenMillionLinesAreNumberedWhole) {
+#if defined(__SANITIZE_ADDRESS__) || VELLIT_HAS_ASAN
+    // Ten million lines in the toolkit's buffer take minutes and gigabytes under the
+    // sanitizer's allocator; the numbers' formatting is checked in the ordinary build.
+    GTEST_SKIP() << "too large for the sanitizer build";
+#endif
+    watchdog_allow(300); // a loaded machine takes long to build the buffer
+    set_font("Monospace 10");
+    set_text(std::string(9999999, '\n')); // lines 1 to 10,000,000
+    set_numbers(true);
+    GtkTextIter end;
+    gtk_text_buffer_get_end_iter(buffer(), &end);
+    gtk_text_buffer_place_cursor(buffer(), &end);
+    gtk_text_view_scroll_to_mark(GTK_TEXT_VIEW(view()), gtk_text_buffer_get_insert(buffer()), 0.0,
+                                 TRUE, 0.0, 1.0);
+    // A few rounds of the main loop, not the view's validation of every line height in idle
+    // time, which takes a minute here.
+    for (int round = 0; round < 3; ++round) {
+        gtk_widget_queue_draw(view());
+        for (int i = 0; i < 20 && gtk_events_pending(); ++i)
+            gtk_main_iteration_do(FALSE);
+        gdk_window_process_all_updates();
+    }
+    const gint column = number_column(8);
+    ASSERT_EQ(margin_width(), column + 7);
+    Snapshot shot(left_window());
+    const guint32 bg = rgb(style()->bg[GTK_STATE_NORMAL]);
+    const gint digit = text_width("0");
+    gint top = 0, bottom = 0;
+    line_rows(9999999, &top, &bottom);
+    ASSERT_GE(top, 0);
+    ASSERT_LE(bottom, shot.height());
+    const gint left = column + 3 - 8 * digit;
+    EXPECT_TRUE(shot.differs(left, left + digit, top, bottom, bg)) << "first digit missing";
+    EXPECT_FALSE(shot.differs(0, left, top, bottom, bg));
 }
 
 } // namespace

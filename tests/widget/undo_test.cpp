@@ -131,6 +131,23 @@ TEST_F(UndoTest, ReplacingASelectionIsOneStep) {
     }
 }
 
+// A selection typed over where a run of Delete presses ended: the two are separate steps,
+// and undoing both puts every character back where it was.
+TEST_F(UndoTest, TypingOverASelectionAfterDeletingStaysApart) {
+    load_document("abcdefgh");
+    place_cursor(0);
+    press(GDK_Delete, 2);
+    ASSERT_EQ(text(), "cdefgh");
+    select_range(2, 3); // "e", where the run's count of two deleted characters ends
+    type_text("x");
+    ASSERT_EQ(text(), "cdxfgh");
+    undo();
+    EXPECT_EQ(text(), "cdefgh");
+    undo();
+    EXPECT_EQ(text(), "abcdefgh");
+    EXPECT_FALSE(item_sensitive("/Edit/Undo"));
+}
+
 TEST_F(UndoTest, BlockIndentAfterLoadIsOneStep) {
     std::string lines;
     for (int i = 0; i < 10; i++)

@@ -1,0 +1,212 @@
+#include "view/longline.h"
+
+#include "app/dialog.h"
+#include "app/gptr.h"
+#include "app/i18n.h"
+#include "app/menu_items.h"
+#include "view/indent.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+// Characters whose advance bounds every other one's in the fonts people edit with.
+constexpr const char *WIDE_SAMPLES[] = {"\u2014", "\u2026", "\u0416", "\u0429", "\u0428",
+                                        "\u042e", "\u03c9", "\u00c6", "\u0152"};
+constexpr gint MIN_TAB_CELLS = 8; // Ctrl+Tab switches between the default width and 8 or 4
+constexpr guint NOTICE_DELAY_MS = 100;
+
+struct LonglineState {
+    gboolean forced = FALSE; // the current document holds a line too wide
+    gboolean told = FALSE;   // the user has been told why, for this document
+    guint notice_timer = 0;
+    gint user_actions = 0;        // depth of begin-user-action
+    gboolean check_after = FALSE; // text inserted by the user holds a line too wide
+    std::string measured_font;    // the font widest_advance belongs to
+    gint widest_advance = 0;
+};
+LonglineState longline;
+
+gint longline_layout_width(GtkWidget *view, const gchar *text) {
+    GObjectPtr<PangoLayout> layout(gtk_widget_create_pango_layout(view, text));
+    gint width = 0;
+    pango_layout_get_pixel_size(layout.get(), &width, nullptr);
+    return width;
+}
+
+// Measured once per font: the printable ASCII characters and a few wide others.
+gint longline_widest_advance(GtkWidget *view) {
+    GCharPtr font(pango_font_description_to_string(gtk_widget_get_style(view)->font_desc));
+    if (longline.widest_advance > 0 && longline.measured_font == font.get())
+        return longline.widest_advance;
+    gint widest = 1;
+    for (char c = ' ' + 1; c < 0x7f; c++) {
+        const gchar text[2] = {c, '\0'};
+        widest = MAX(widest, longline_layout_width(view, text));
+    }
+    for (const char *sample : WIDE_SAMPLES)
+        widest = MAX(widest, longline_layout_width(view, sample));
+    longline.measured_font = font.get();
+    longline.widest_advance = widest;
+    return widest;
+}
+
+gint longline_tab_cells() {
+    return MAX(get_current_tab_width(), MIN_TAB_CELLS);
+}
+
+gboolean longline_text_too_wide(GtkWidget *view, const gchar *text, gsize len) {
+    return longline_too_wide(text, len, longline_widest_advance(view), longline_tab_cells());
+}
+
+gboolean longline_user_wraps() {
+    return menu_get_item("/Options/Word Wrap") && menu_check_item_get_active("/Options/Word Wrap");
+}
+
+gboolean longline_show_notice(gpointer view) {
+    // Not on top of another dialog or an open menu: after it.
+    if (gtk_grab_get_current())
+        return TRUE;
+    longline.notice_timer = 0;
+    run_dialog_message(GTK_WIDGET(view), GTK_MESSAGE_INFO, "%s",
+                       _("This document has a line too long to be shown unwrapped, so it is "
+                         "wrapped while it is open. Your Word Wrap setting stays as it is for "
+                         "other documents."));
+    return FALSE;
+}
+
+// Told once per document, after the command that found the line has finished.
+void longline_tell_once(GtkWidget *view) {
+    if (longline.told)
+        return;
+    longline.told = TRUE;
+    longline.notice_timer = g_timeout_add(NOTICE_DELAY_MS, longline_show_notice, view);
+}
+
+void longline_cancel_notice() {
+    if (longline.notice_timer)
+        g_source_remove(longline.notice_timer);
+    longline.notice_timer = 0;
+}
+
+// The lines that text inserted before location touches, whole.
+gboolean longline_inserted_too_wide(GtkWidget *view, GtkTextBuffer *buffer,
+                                    const GtkTextIter *location, const gchar *text, gint len) {
+    GtkTextIter start = *location, end = *location;
+    gtk_text_iter_backward_chars(&start, gint(g_utf8_strlen(text, len)));
+    gtk_text_iter_set_line_offset(&start, 0);
+    if (!gtk_text_iter_ends_line(&end))
+        gtk_text_iter_forward_to_line_end(&end);
+    GCharPtr lines(gtk_text_buffer_get_slice(buffer, &start, &end, TRUE));
+    return longline_text_too_wide(view, lines.get(), strlen(lines.get()));
+}
+
+void longline_cb_insert_text(GtkTextBuffer *buffer, GtkTextIter *location, gchar *text, gint len,
+                             gpointer view) {
+    // Loading is decided before the text comes; undo and redo bring back what this document
+    // held already.
+    if (longline.user_actions == 0 || longline.forced || longline.check_after)
+        return;
+    if (longline_inserted_too_wide(GTK_WIDGET(view), buffer, location, text, len))
+        longline.check_after = TRUE;
+}
+
+void longline_cb_begin_user_action(GtkTextBuffer *) {
+    longline.user_actions++;
+}
+
+// The wrap mode changes once the user's change is complete, before the view lays it out.
+void longline_cb_end_user_action(GtkTextBuffer *, gpointer view) {
+    if (longline.user_actions > 0)
+        longline.user_actions--;
+    if (longline.user_actions > 0 || !longline.check_after)
+        return;
+    longline.check_after = FALSE;
+    longline.forced = TRUE;
+    longline_apply_wrap(GTK_WIDGET(view), longline_user_wraps());
+}
+
+} // namespace
+
+gboolean longline_too_wide(const gchar *text, gsize len, gint widest_advance, gint tab_cells) {
+    g_return_val_if_fail(text != nullptr || len == 0, FALSE);
+    const gint64 advance = MAX(widest_advance, 1);
+    const gint64 most_cells = LONGLINE_LIMIT_PX / advance;
+    const gint64 tab = MAX(tab_cells, 1);
+    gint64 cells = 0;
+    const gchar *end = text + len;
+    for (const gchar *p = text; p < end;) {
+        const guchar c = guchar(*p);
+        if (c == '\n' || c == '\r') {
+            cells = 0;
+            p++;
+            continue;
+        }
+        if (c < 0x80) {
+            cells += c == '\t' ? tab : 1;
+            p++;
+        } else {
+            const gunichar ch = g_utf8_get_char_validated(p, end - p);
+            if (ch == 0x2029 || ch == 0x2028) {
+                cells = 0;
+            } else {
+                // Bytes that are no UTF-8 count one each, as wide as any character.
+                cells += (ch < 0x80000000 && g_unichar_iswide(ch)) ? 2 : 1;
+            }
+            p = (ch < 0x80000000) ? g_utf8_next_char(p) : p + 1;
+        }
+        if (cells > most_cells)
+            return TRUE;
+    }
+    return FALSE;
+}
+
+void longline_init(GtkWidget *view) {
+    g_return_if_fail(GTK_IS_TEXT_VIEW(view));
+    GtkTextBuffer *buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
+    g_signal_connect_after(buffer, "insert-text", G_CALLBACK(longline_cb_insert_text), view);
+    g_signal_connect(buffer, "begin-user-action", G_CALLBACK(longline_cb_begin_user_action),
+                     nullptr);
+    g_signal_connect(buffer, "end-user-action", G_CALLBACK(longline_cb_end_user_action), view);
+}
+
+void longline_prepare_document(GtkWidget *view, const gchar *text, gsize len) {
+    g_return_if_fail(GTK_IS_TEXT_VIEW(view));
+    longline_cancel_notice();
+    longline.told = FALSE;
+    longline.check_after = FALSE;
+    longline.forced = text && longline_text_too_wide(view, text, len);
+    longline_apply_wrap(view, longline_user_wraps());
+}
+
+void longline_check_document(GtkWidget *view) {
+    g_return_if_fail(GTK_IS_TEXT_VIEW(view));
+    if (longline.forced)
+        return;
+    GtkTextBuffer *buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
+    GtkTextIter start, end;
+    gtk_text_buffer_get_bounds(buffer, &start, &end);
+    GCharPtr text(gtk_text_buffer_get_slice(buffer, &start, &end, TRUE));
+    if (!longline_text_too_wide(view, text.get(), strlen(text.get())))
+        return;
+    longline.forced = TRUE;
+    longline_apply_wrap(view, longline_user_wraps());
+}
+
+void longline_apply_wrap(GtkWidget *view, gboolean user_wraps) {
+    g_return_if_fail(GTK_IS_TEXT_VIEW(view));
+    GtkWrapMode mode = user_wraps ? GTK_WRAP_WORD : GTK_WRAP_NONE;
+    // Breaking anywhere: a line too wide may be a single word, which word wrapping leaves
+    // whole, and Pango's word-then-character wrapping takes seconds on such a word.
+    if (longline.forced)
+        mode = GTK_WRAP_CHAR;
+    if (gtk_text_view_get_wrap_mode(GTK_TEXT_VIEW(view)) != mode)
+        gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(view), mode);
+    if (longline.forced && !user_wraps)
+        longline_tell_once(view);
+}
+
+gboolean longline_forced() {
+    return longline.forced;
+}

@@ -1,0 +1,25 @@
+// Lines too wide for the X server: its coordinates are 16 bits, so a line wider than about
+// 32,000 pixels is drawn as garbage. A document holding one is shown wrapped.
+#pragma once
+
+#include <gtk/gtk.h>
+
+// Widest line, in pixels, that is drawn unwrapped.
+constexpr gint LONGLINE_LIMIT_PX = 32000;
+
+// Whether a line of text (len bytes) would be wider than the limit, each character taken as
+// widest_advance pixels (a wide East Asian one as two) and a tab as tab_cells characters.
+gboolean longline_too_wide(const gchar *text, gsize len, gint widest_advance, gint tab_cells);
+
+// Connects the checks of inserted text to the view's buffer; called once.
+void longline_init(GtkWidget *view);
+// Called before text (len bytes) becomes the view's new document: decides, with the view's
+// font, whether that document is shown wrapped.
+void longline_prepare_document(GtkWidget *view, const gchar *text, gsize len);
+// Checks the whole document again, after a change of the font.
+void longline_check_document(GtkWidget *view);
+// Sets the view's wrap mode from the user's Word Wrap choice, or wraps regardless while the
+// document holds a line too wide.
+void longline_apply_wrap(GtkWidget *view, gboolean user_wraps);
+// Whether the current document is wrapped because of a line too wide.
+gboolean longline_forced();

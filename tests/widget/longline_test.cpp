@@ -1,0 +1,150 @@
+// A document with a line too wide for the X server is shown wrapped, the user is told once,
+// and the Word Wrap choice in the menu and the settings file stays the user's.
+#include "app/config.h"
+#include "app/gptr.h"
+#include "app/menu_items.h"
+#include "app/state.h"
+#include "file/file.h"
+#include "support/edit_helpers.h"
+#include "support/editor_fixture.h"
+#include "support/files.h"
+#include "view/font.h"
+#include "view/longline.h"
+
+#include <string>
+
+namespace {
+
+const char NOTICE[] = "This document has a line too long to be shown unwrapped, so it is wrapped "
+                      "while it is open. Your Word Wrap setting stays as it is for other "
+                      "documents.";
+
+class LonglineTest : public EditorTest {
+  protected:
+    void TearDown() override {
+        set_user_wrap(false);
+        set_text("");
+        EditorTest::TearDown();
+    }
+
+    static void set_user_wrap(bool on) {
+        gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(menu_get_item("/Options/Word Wrap")),
+                                       on);
+    }
+    static bool user_wrap() {
+        return gtk_check_menu_item_get_active(
+            GTK_CHECK_MENU_ITEM(menu_get_item("/Options/Word Wrap")));
+    }
+    GtkWrapMode wrap_mode() const { return gtk_text_view_get_wrap_mode(GTK_TEXT_VIEW(view())); }
+
+    // Opens the file as Open does; false when the open failed.
+    bool open_file(const std::string &name, const std::string &bytes) {
+        const std::string path = temp_dir() + "/" + name;
+        g_file_set_contents(path.c_str(), bytes.data(), gssize(bytes.size()), nullptr);
+        DocumentInfoPtr fi(document_info_new());
+        fi->path = g_strdup(path.c_str());
+        if (file_open_real(view(), fi.get()) != 0)
+            return false;
+        document_info_make_current(std::move(fi));
+        return true;
+    }
+
+    // Display rows of the first line, once the view has laid it out.
+    gint first_line_rows() {
+        flush();
+        GtkTextIter start;
+        gtk_text_buffer_get_start_iter(buffer(), &start);
+        GdkRectangle row;
+        gtk_text_view_get_iter_location(GTK_TEXT_VIEW(view()), &start, &row);
+        gint y = 0, height = 0;
+        gtk_text_view_get_line_yrange(GTK_TEXT_VIEW(view()), &start, &y, &height);
+        return row.height > 0 ? height / row.height : 0;
+    }
+
+    // The Word Wrap line of the settings file written now.
+    static std::string saved_wrap_line() {
+        save_config_file();
+        GCharPtr path(config_file_path());
+        const std::string bytes = file_bytes(path.get());
+        gchar **lines = g_strsplit(bytes.c_str(), "\n", -1);
+        std::string wrap = g_strv_length(lines) > 4 ? lines[4] : "<missing>";
+        g_strfreev(lines);
+        return wrap;
+    }
+};
+
+TEST_F(LonglineTest, FileWithOneHugeLineOpensWrappedAndTheChoiceIsKept) {
+    auto seen = answer_next_dialog(GTK_RESPONSE_OK);
+    ASSERT_TRUE(open_file("huge.txt", std::string(100000, 'x') + "\n"));
+    EXPECT_EQ(wrap_mode(), GTK_WRAP_CHAR);
+    // One word as wide as the whole line: broken into rows all the same.
+    EXPECT_GT(first_line_rows(), 100);
+    ASSERT_TRUE(run_until([&] { return seen->seen; }));
+    EXPECT_EQ(seen->text, NOTICE);
+    EXPECT_FALSE(user_wrap());
+    EXPECT_EQ(saved_wrap_line(), "0");
+
+    // Toggling Word Wrap while it is shown records the choice and keeps wrapping, unannounced.
+    set_user_wrap(true);
+    set_user_wrap(false);
+    flush();
+    EXPECT_EQ(wrap_mode(), GTK_WRAP_CHAR);
+    EXPECT_EQ(saved_wrap_line(), "0");
+
+    // The next document is shown as the user chose.
+    ASSERT_TRUE(open_file("short.txt", "short\n"));
+    EXPECT_EQ(wrap_mode(), GTK_WRAP_NONE);
+    EXPECT_FALSE(longline_forced());
+}
+
+TEST_F(LonglineTest, WithWordWrapOnNothingIsSaid) {
+    set_user_wrap(true);
+    ASSERT_TRUE(open_file("huge.txt", std::string(100000, 'x')));
+    flush();
+    EXPECT_EQ(wrap_mode(), GTK_WRAP_CHAR);
+    EXPECT_EQ(saved_wrap_line(), "1");
+    ASSERT_TRUE(open_file("short.txt", "short\n"));
+    EXPECT_EQ(wrap_mode(), GTK_WRAP_WORD);
+}
+
+TEST_F(LonglineTest, PastingAHugeLineWrapsOnceAndTellsOnce) {
+    load_document("one\ntwo\n");
+    ASSERT_TRUE(paste_with_keys("a short paste"));
+    flush();
+    EXPECT_EQ(wrap_mode(), GTK_WRAP_NONE);
+    auto seen = answer_next_dialog(GTK_RESPONSE_OK);
+    ASSERT_TRUE(paste_with_keys(std::string(50000, 'y')));
+    EXPECT_EQ(wrap_mode(), GTK_WRAP_CHAR);
+    ASSERT_TRUE(run_until([&] { return seen->seen; }));
+    EXPECT_EQ(seen->text, NOTICE);
+    // A second one in the same document says nothing more.
+    ASSERT_TRUE(paste_with_keys(std::string(50000, 'z')));
+    flush();
+    EXPECT_EQ(pending_answers(), 0u);
+    EXPECT_FALSE(user_wrap());
+
+    // A paste that makes an existing line too wide counts too.
+    load_document(std::string(3000, 'a'));
+    EXPECT_EQ(wrap_mode(), GTK_WRAP_NONE);
+    place_cursor(3000);
+    seen = answer_next_dialog(GTK_RESPONSE_OK);
+    ASSERT_TRUE(paste_with_keys(std::string(3000, 'b')));
+    EXPECT_EQ(wrap_mode(), GTK_WRAP_CHAR);
+    ASSERT_TRUE(run_until([&] { return seen->seen; }));
+}
+
+TEST_F(LonglineTest, ALargerFontCanMakeALineTooWide) {
+    load_document(std::string(2000, 'm'));
+    EXPECT_EQ(wrap_mode(), GTK_WRAP_NONE);
+    auto seen = answer_next_dialog(GTK_RESPONSE_OK, [](GtkDialog *d) {
+        gtk_font_selection_dialog_set_font_name(GTK_FONT_SELECTION_DIALOG(d), "Monospace 40");
+    });
+    auto notice = answer_next_dialog(GTK_RESPONSE_OK);
+    change_text_font_by_selector(view());
+    EXPECT_EQ(wrap_mode(), GTK_WRAP_CHAR);
+    ASSERT_TRUE(run_until([&] { return notice->seen; }));
+    EXPECT_EQ(notice->text, NOTICE);
+    set_text_font_by_name(view(), "Monospace 12");
+}
+
+} // namespace
