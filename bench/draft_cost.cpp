@@ -19,6 +19,7 @@
 #include <gdk/gdkkeysyms.h>
 #include <glib/gstdio.h>
 #include <string>
+#include <time.h>
 #include <vector>
 
 namespace {
@@ -151,10 +152,19 @@ void send_key(char ch) {
     flush();
 }
 
+// Wall time, the main thread's processor time (what typing waits for), and the whole
+// process's (the draft writer's thread included).
 struct Timing {
     double wall = 0;
     double cpu = 0;
+    double process_cpu = 0;
 };
+
+double cpu_seconds(clockid_t clock) {
+    struct timespec ts;
+    clock_gettime(clock, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
 
 // Typing in the middle of the document, so that edits fall inside the part already copied.
 Timing type_into(const std::string &document, size_t *drafts) {
@@ -167,7 +177,8 @@ Timing type_into(const std::string &document, size_t *drafts) {
     gint64 mtime = 0;
     *drafts = 0;
     const auto wall = std::chrono::steady_clock::now();
-    const std::clock_t cpu = std::clock();
+    const double cpu = cpu_seconds(CLOCK_THREAD_CPUTIME_ID);
+    const double process_cpu = cpu_seconds(CLOCK_PROCESS_CPUTIME_ID);
     for (size_t i = 0; i < TYPED_CHARS; i++) {
         send_key(i % 61 == 60 ? '\n' : "drafts keep what was typed "[i % 27]);
         GStatBuf st;
@@ -178,7 +189,8 @@ Timing type_into(const std::string &document, size_t *drafts) {
         }
     }
     Timing t{std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count(),
-             double(std::clock() - cpu) / CLOCKS_PER_SEC};
+             cpu_seconds(CLOCK_THREAD_CPUTIME_ID) - cpu,
+             cpu_seconds(CLOCK_PROCESS_CPUTIME_ID) - process_cpu};
     while (drafting_busy())
         gtk_main_iteration_do(TRUE);
     gtk_text_buffer_set_modified(pub->mw->buffer, FALSE);
@@ -191,6 +203,9 @@ Timing median(std::vector<Timing> v) {
     m.wall = v[v.size() / 2].wall;
     std::sort(v.begin(), v.end(), [](const Timing &a, const Timing &b) { return a.cpu < b.cpu; });
     m.cpu = v[v.size() / 2].cpu;
+    std::sort(v.begin(), v.end(),
+              [](const Timing &a, const Timing &b) { return a.process_cpu < b.process_cpu; });
+    m.process_cpu = v[v.size() / 2].process_cpu;
     return m;
 }
 
@@ -245,10 +260,13 @@ int main(int argc, char **argv) {
     const Timing a = median(on), b = median(off);
     std::printf("\nTyping %zu characters into the middle of a 20 MB document, %d rounds, medians\n",
                 TYPED_CHARS, rounds);
-    std::printf("  drafts off %7.3f s wall %7.3f s cpu\n", b.wall, b.cpu);
-    std::printf("  drafts on  %7.3f s wall %7.3f s cpu (%zu drafts written during a round)\n",
-                a.wall, a.cpu, drafts);
-    std::printf("  ratio on / off: %.3f wall %.3f cpu (goal <= 1.05)\n", a.wall / b.wall,
-                a.cpu / b.cpu);
+    std::printf("  drafts off %7.3f s wall %7.3f s main-thread cpu %7.3f s process cpu\n", b.wall,
+                b.cpu, b.process_cpu);
+    std::printf("  drafts on  %7.3f s wall %7.3f s main-thread cpu %7.3f s process cpu"
+                " (%zu drafts written during a round)\n",
+                a.wall, a.cpu, a.process_cpu, drafts);
+    std::printf("  ratio on / off: %.3f wall %.3f main-thread cpu %.3f process cpu"
+                " (goal <= 1.05)\n",
+                a.wall / b.wall, a.cpu / b.cpu, a.process_cpu / b.process_cpu);
     return 0;
 }
