@@ -9,6 +9,7 @@
 #include "app/window.h"
 #include "file/charset.h"
 #include "file/dnd.h"
+#include "file/docio.h"
 #include "file/file.h"
 #include "file/stdin_reader.h"
 #include "view/cursor.h"
@@ -23,17 +24,9 @@
 
 namespace {
 
-// Piped text is taken in the locale's set; bytes that are not valid there are read as
-// ISO-8859-1, so that none of them is lost.
-gchar *convert_stdin_text(const gchar *raw) {
-    gchar *text = g_convert(raw, -1, "UTF-8", get_default_charset(), nullptr, nullptr, nullptr);
-    if (!text)
-        text = g_convert(raw, -1, "UTF-8", "ISO-8859-1", nullptr, nullptr, nullptr);
-    return text;
-}
-
 struct StartupState {
     gulong taken_handler = 0;
+    gsize stdin_limit = 0;
     gint line = 0, column = 0;
 };
 StartupState startup;
@@ -44,6 +37,13 @@ void warn_zero_byte() {
                        _("The text from standard input contains a zero byte. The text has been "
                          "cut there: only what comes before it is shown, and saving writes only "
                          "what is shown."));
+}
+
+// Reading stopped at the limit: the window stays empty, and the user is told why.
+void warn_too_large() {
+    run_dialog_message(pub->mw->window, GTK_MESSAGE_ERROR, "%s",
+                       _("The text from standard input is too large to be edited: nothing of "
+                         "it is shown."));
 }
 
 void insert_stdin_text(const gchar *text) {
@@ -70,24 +70,25 @@ void cb_document_taken(GtkTextBuffer *, gpointer) {
     stdin_reader_stop();
 }
 
-void cb_stdin_done(const gchar *bytes, gsize len, gpointer) {
+// Piped text is taken in the locale's set, as it comes from the user's own programs.
+void cb_stdin_done(StdinReaderEnd end, const gchar *bytes, gsize len, gpointer) {
     stop_waiting_for_stdin();
-    if (!bytes || len == 0 || pub->fi->path)
+    if (end == StdinReaderEnd::FAILED || pub->fi->path)
         return;
-    GCharPtr text(convert_stdin_text(bytes));
-    if (!text)
+    GCharPtr text;
+    if (end == StdinReaderEnd::DONE)
+        text.reset(stdin_reader_decode(bytes, len, get_default_charset(), startup.stdin_limit));
+    if (!text) {
+        warn_too_large();
+        return;
+    }
+    if (len == 0)
         return;
     insert_stdin_text(text.get());
     if (startup.line != 0)
         startup_jump_to_line(startup.line, startup.column);
     if (strlen(bytes) < len)
         warn_zero_byte();
-}
-
-void load_stdin() {
-    startup.taken_handler =
-        g_signal_connect(pub->mw->buffer, "changed", G_CALLBACK(cb_document_taken), nullptr);
-    stdin_reader_start(STDIN_FILENO, cb_stdin_done, nullptr);
 }
 
 } // namespace
@@ -125,9 +126,17 @@ void startup_load_document(bool read_stdin, gint line, gint column) {
     if (pub->fi->path)
         file_open_real(pub->mw->view, pub->fi);
     else if (read_stdin)
-        load_stdin();
+        startup_read_piped(STDIN_FILENO, DOCIO_SIZE_LIMIT);
     if (line != 0)
         startup_jump_to_line(line, column);
+}
+
+void startup_read_piped(int fd, gsize limit) {
+    g_return_if_fail(!stdin_reader_running());
+    startup.stdin_limit = limit;
+    startup.taken_handler =
+        g_signal_connect(pub->mw->buffer, "changed", G_CALLBACK(cb_document_taken), nullptr);
+    stdin_reader_start(fd, limit, cb_stdin_done, nullptr);
 }
 
 void startup_jump_to_line(gint line, gint column) {

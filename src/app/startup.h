@@ -3,6 +3,8 @@
 
 #include "app/config.h"
 
+#include <glib.h>
+
 // The main window with the saved settings applied, shown, with its editing features
 // attached: everything between the command line and the first document.
 void startup_create_window();
@@ -14,6 +16,9 @@ void startup_attach_features();
 // in the main loop and shown when it ends (unless the user has taken the document by then).
 // The cursor then goes to a line (1-based, 0 for none) and column (1-based).
 void startup_load_document(bool read_stdin, gint line, gint column);
+// The piped-input half of startup_load_document, from fd (standard input for the program):
+// an input or a text of limit bytes or more is refused with a message, leaving the window empty.
+void startup_read_piped(int fd, gsize limit);
 // Cursor to a 1-based line and column (0 or 1 for the start), scrolled into view. A line
 // beyond the end means the last, a negative one too.
 void startup_jump_to_line(gint line, gint column);

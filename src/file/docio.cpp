@@ -13,9 +13,8 @@ namespace {
 
 constexpr const gchar *FALLBACK_CHARSET = "ISO-8859-1";
 
-// A text buffer counts in gint.
 bool too_large(gsize len) {
-    return len >= gsize(G_MAXINT);
+    return len >= DOCIO_SIZE_LIMIT;
 }
 
 // format holds one "%s" for the file's display name.

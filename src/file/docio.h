@@ -9,6 +9,9 @@
 #include <string>
 #include <sys/stat.h>
 
+// A text buffer counts in gint: files and texts of this many bytes or more are too large.
+constexpr gsize DOCIO_SIZE_LIMIT = G_MAXINT;
+
 #define DOCIO_ERROR (docio_error_quark())
 GQuark docio_error_quark();
 

@@ -4,6 +4,7 @@
 #include "app/gptr.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +13,8 @@ namespace {
 
 struct Reader {
     int fd = -1;
+    gsize limit = 0;
+    bool known_too_large = false; // a file whose size is already past the limit
     guint watch = 0;
     GIOChannel *channel = nullptr;
     GString *bytes = nullptr;
@@ -53,31 +56,60 @@ GString *finish(bool keep) {
     return bytes;
 }
 
-enum class Step { MORE, END, FAILED };
-
-Step read_some() {
+// Reads at most up to the limit, so that an endless writer cannot fill the memory.
+bool read_some(StdinReaderEnd &end) {
+    if (reader.known_too_large) {
+        end = StdinReaderEnd::TOO_LARGE;
+        return false;
+    }
     gsize had = reader.bytes->len;
-    g_string_set_size(reader.bytes, had + CHUNK);
-    ssize_t n = read(reader.fd, reader.bytes->str + had, CHUNK);
+    gsize room = MIN(CHUNK, reader.limit - had);
+    g_string_set_size(reader.bytes, had + room);
+    ssize_t n = read(reader.fd, reader.bytes->str + had, room);
     g_string_set_size(reader.bytes, had + (n > 0 ? gsize(n) : 0));
+    if (reader.bytes->len >= reader.limit) {
+        end = StdinReaderEnd::TOO_LARGE;
+        return false;
+    }
     if (n > 0 || (n < 0 && (errno == EINTR || errno == EAGAIN)))
-        return Step::MORE;
-    return n == 0 ? Step::END : Step::FAILED;
+        return true;
+    end = n == 0 ? StdinReaderEnd::DONE : StdinReaderEnd::FAILED;
+    return false;
 }
 
 gboolean cb_input(GIOChannel *, GIOCondition, gpointer) {
-    Step step = read_some();
-    if (step == Step::MORE)
+    StdinReaderEnd end = StdinReaderEnd::DONE;
+    if (read_some(end))
         return TRUE;
     StdinReaderDone done = reader.done;
     gpointer data = reader.data;
     reader.watch = 0; // removed by returning FALSE
-    GStringPtr bytes(finish(true));
-    if (step == Step::FAILED)
-        done(nullptr, 0, data);
+    GStringPtr bytes(finish(end == StdinReaderEnd::DONE));
+    if (bytes)
+        done(end, bytes->str, bytes->len, data);
     else
-        done(bytes->str, bytes->len, data);
+        done(end, nullptr, 0, data);
     return FALSE;
+}
+
+gchar *convert(const gchar *bytes, gsize len, const gchar *charset) {
+    gsize out_len = 0;
+    gchar *text = g_convert(bytes, gssize(len), "UTF-8", charset, nullptr, &out_len, nullptr);
+    // The converter passes the obsolete five- and six-byte forms from "UTF-8" to "UTF-8"
+    // through, and the text buffer refuses them.
+    if (text && !g_utf8_validate(text, gssize(out_len), nullptr)) {
+        g_free(text);
+        return nullptr;
+    }
+    return text;
+}
+
+// A file redirected to the input tells its size: one too large need not be read first.
+bool file_too_large(int fd, gsize limit) {
+    struct stat st;
+    off_t at = lseek(fd, 0, SEEK_CUR);
+    return fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && at >= 0 && st.st_size > at &&
+           gsize(st.st_size - at) >= limit;
 }
 
 } // namespace
@@ -87,9 +119,11 @@ bool stdin_reader_has_input() {
     return fstat(STDIN_FILENO, &st) == 0 && !isatty(STDIN_FILENO);
 }
 
-void stdin_reader_start(int fd, StdinReaderDone done, gpointer data) {
-    g_return_if_fail(fd >= 0 && done != nullptr && !stdin_reader_running());
+void stdin_reader_start(int fd, gsize limit, StdinReaderDone done, gpointer data) {
+    g_return_if_fail(fd >= 0 && limit > 0 && done != nullptr && !stdin_reader_running());
     reader.fd = fd;
+    reader.limit = limit;
+    reader.known_too_large = file_too_large(fd, limit);
     reader.done = done;
     reader.data = data;
     reader.bytes = g_string_new(nullptr);
@@ -105,4 +139,17 @@ void stdin_reader_stop() {
 
 bool stdin_reader_running() {
     return reader.fd >= 0;
+}
+
+gchar *stdin_reader_decode(const gchar *bytes, gsize len, const gchar *charset, gsize limit) {
+    g_return_val_if_fail(bytes != nullptr && charset != nullptr, nullptr);
+    const void *zero = memchr(bytes, '\0', len);
+    if (zero)
+        len = gsize(static_cast<const gchar *>(zero) - bytes);
+    GCharPtr text(convert(bytes, len, charset));
+    if (!text)
+        text.reset(convert(bytes, len, "ISO-8859-1"));
+    if (!text || strlen(text.get()) >= limit)
+        return nullptr;
+    return text.release();
 }

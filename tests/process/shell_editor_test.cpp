@@ -1,4 +1,4 @@
-// The program as the shell's editor: git waits for it and takes the message it saved.
+// The program as the shell's editor: git and sudoedit wait for it and take what it saved.
 #include "support/process.h"
 
 #include <fcntl.h>
@@ -41,57 +41,116 @@ std::vector<std::string> git(const std::string &dir, std::vector<std::string> ar
     return argv;
 }
 
-TEST(ShellEditor, GitCommitTakesTheSavedMessage) {
-    std::string dir = make_temp_dir();
-    ASSERT_EQ(run_command(git(dir, {"init", "-q"})), 0);
-    write_file(dir + "/a.txt", "a\n");
-    ASSERT_EQ(run_command(git(dir, {"add", "a.txt"})), 0);
+// A command that runs the editor named by an environment variable, the way a user's shell
+// would: vellit comes in through a script that only notes the process it becomes.
+class ShellEditor : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = make_temp_dir();
+        pid_file_ = dir_ + "/editor.pid";
+        script_ = dir_ + "/editor.sh";
+        write_file(script_, "#!/bin/sh\necho $$ > '" + pid_file_ + "'\nexec '" + vellit_binary() +
+                                "' \"$@\"\n");
+        g_chmod(script_.c_str(), 0755);
+    }
+    void TearDown() override {
+        if (runner_ > 0 && waitpid(runner_, nullptr, WNOHANG) == 0) {
+            kill(runner_, SIGKILL);
+            waitpid(runner_, nullptr, 0);
+        }
+    }
 
-    // The editor as git runs it; the script only notes the process it becomes.
-    std::string pid_file = dir + "/editor.pid";
-    std::string script = dir + "/editor.sh";
-    write_file(script,
-               "#!/bin/sh\necho $$ > '" + pid_file + "'\nexec '" + vellit_binary() + "' \"$@\"\n");
-    g_chmod(script.c_str(), 0755);
-
-    pid_t committer = fork();
-    if (committer == 0) {
-        setenv("GIT_EDITOR", script.c_str(), 1);
-        setenv("HOME", dir.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+    void start(const char *editor_variable, std::vector<std::string> argv) {
+        runner_ = fork();
+        if (runner_ != 0)
+            return;
+        setenv(editor_variable, script_.c_str(), 1);
+        setenv("HOME", dir_.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
         int null_fd = open("/dev/null", O_RDWR);
         dup2(null_fd, STDIN_FILENO);
         dup2(null_fd, STDOUT_FILENO);
-        std::vector<std::string> argv = git(dir, {"commit", "-q"});
         std::vector<char *> args;
         for (std::string &a : argv)
             args.push_back(a.data());
         args.push_back(nullptr);
-        execvp("git", args.data());
+        execvp(args[0], args.data());
         _exit(127);
     }
-    ASSERT_TRUE(wait_for([&] { return !trim(text_of(pid_file)).empty(); }, 15000));
-    std::string pid = trim(text_of(pid_file));
-    std::string window;
-    ASSERT_TRUE(wait_for(
-        [&] {
-            run_command({"xdotool", "search", "--all", "--onlyvisible", "--pid", pid, "--name",
-                         "COMMIT_EDITMSG"},
-                        &window);
-            window = trim(window.substr(0, window.find('\n')));
-            return !window.empty();
-        },
-        15000));
-    run_command({"xdotool", "windowactivate", "--sync", window});
-    run_command({"xdotool", "type", "--delay", "30", "Message typed in vellit"});
-    run_command({"xdotool", "key", "--clearmodifiers", "--delay", "30", "ctrl+s", "ctrl+q"});
 
-    int status = -1;
-    ASSERT_TRUE(wait_for([&] { return waitpid(committer, &status, WNOHANG) == committer; }, 15000));
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    // Waits for the editor's main window, whose title holds name, and gives it the focus.
+    ::testing::AssertionResult activate_editor(const std::string &name) {
+        if (!wait_for([&] { return !trim(text_of(pid_file_)).empty(); }, 15000))
+            return ::testing::AssertionFailure() << "the editor did not start";
+        std::string pid = trim(text_of(pid_file_));
+        std::string window;
+        bool found = wait_for(
+            [&] {
+                run_command(
+                    {"xdotool", "search", "--all", "--onlyvisible", "--pid", pid, "--name", name},
+                    &window);
+                window = trim(window.substr(0, window.find('\n')));
+                return !window.empty();
+            },
+            15000);
+        if (!found)
+            return ::testing::AssertionFailure() << "no window of the editor is named " << name;
+        run_command({"xdotool", "windowactivate", "--sync", window});
+        return ::testing::AssertionSuccess();
+    }
+
+    // The exit status of the command once the editor is closed.
+    int wait_runner() {
+        int status = -1;
+        if (!wait_for([&] { return waitpid(runner_, &status, WNOHANG) == runner_; }, 15000))
+            return -1;
+        runner_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    std::string dir_, pid_file_, script_;
+    pid_t runner_ = -1;
+};
+
+void type_save_and_quit(const std::string &keys_first, const std::string &text) {
+    if (!keys_first.empty())
+        run_command({"xdotool", "key", "--clearmodifiers", keys_first});
+    run_command({"xdotool", "type", "--delay", "30", text});
+    run_command({"xdotool", "key", "--clearmodifiers", "--delay", "30", "ctrl+s", "ctrl+q"});
+}
+
+TEST_F(ShellEditor, GitCommitTakesTheSavedMessage) {
+    ASSERT_EQ(run_command(git(dir_, {"init", "-q"})), 0);
+    write_file(dir_ + "/a.txt", "a\n");
+    ASSERT_EQ(run_command(git(dir_, {"add", "a.txt"})), 0);
+
+    start("GIT_EDITOR", git(dir_, {"commit", "-q"}));
+    ASSERT_TRUE(activate_editor("COMMIT_EDITMSG"));
+    type_save_and_quit("", "Message typed in vellit");
+
+    EXPECT_EQ(wait_runner(), 0);
     std::string message;
-    ASSERT_EQ(run_command(git(dir, {"log", "-1", "--format=%B"}), &message), 0);
+    ASSERT_EQ(run_command(git(dir_, {"log", "-1", "--format=%B"}), &message), 0);
     EXPECT_EQ(trim(message), "Message typed in vellit");
+}
+
+// sudoedit hands the editor a copy in a temporary folder and puts the saved copy back.
+TEST_F(ShellEditor, SudoeditPutsTheSavedTextIntoTheFile) {
+    gchar *sudoedit = g_find_program_in_path("sudoedit");
+    g_free(sudoedit);
+    if (!sudoedit)
+        GTEST_SKIP() << "sudoedit is not installed (tools/dev installs it)";
+    if (geteuid() != 0)
+        GTEST_SKIP() << "sudoedit would ask for a password: only root runs it unattended";
+    std::string file = dir_ + "/notes.txt";
+    write_file(file, "first line\n");
+
+    start("SUDO_EDITOR", {"sudoedit", file});
+    ASSERT_TRUE(activate_editor("notes"));
+    type_save_and_quit("ctrl+End", "typed in vellit");
+
+    EXPECT_EQ(wait_runner(), 0);
+    EXPECT_EQ(text_of(file), "first line\ntyped in vellit");
 }
 
 } // namespace
