@@ -38,6 +38,9 @@ void make_current_and_refresh(DocumentInfoPtr fi) {
 
 // Null when the catalogue has no translation, so that the About box leaves the credits out.
 const gchar *translator_credits() {
+    // TRANSLATORS: Not shown as it stands: put your names here, one per line (e.g. "Jane
+    // Doe <jane@example.org>"), for the About box's credits. Left untranslated, the About box
+    // shows no translator credits.
     const gchar *credits = _("translator-credits");
     return strcmp(credits, "translator-credits") == 0 ? nullptr : credits;
 }
@@ -48,6 +51,8 @@ gint check_text_modification() {
     if (!gtk_text_buffer_get_modified(pub->mw->buffer))
         return 0;
     GCharPtr name(get_file_basename(pub->fi->path, FALSE));
+    // TRANSLATORS: Asked before the document is discarded; %s is the file's name, or the
+    // translation of "Untitled". The buttons are No, Cancel and Yes.
     switch (run_dialog_message_question(pub->mw->window, _("Save changes to '%s'?"), name.get())) {
     case GTK_RESPONSE_NO:
         return 0;
@@ -171,6 +176,7 @@ void on_option_always_on_top() {
 void on_help_about() {
     gtk_show_about_dialog(GTK_WINDOW(pub->mw->window), "version", PROGRAM_VERSION, "copyright",
                           "Copyright \xC2\xA9 2026 The Vellit developers", "comments",
+                          // TRANSLATORS: The program's one-line description in the About box.
                           _("GTK+ based simple text editor"), "authors", about_authors, "artists",
                           about_artists, "translator-credits", translator_credits(),
                           "logo-icon-name", "vellit", NULL);

@@ -28,6 +28,8 @@ gint ask(const gchar *format) {
 
 void offer_reload() {
     const gboolean modified = gtk_text_buffer_get_modified(pub->mw->buffer);
+    // TRANSLATORS: %s is the document's file name. The buttons are No, Cancel and Yes; the
+    // longer question is asked when the document has unsaved changes.
     gint answer = modified ? ask(_("'%s' was changed by another program. Reload it? The changes "
                                    "in this window would be replaced; Undo brings them back."))
                            : ask(_("'%s' was changed by another program. Reload it?"));
@@ -75,6 +77,7 @@ void disk_watch_check() {
 gint disk_watch_before_save() {
     if (disk_state_check(&pub->fi->disk, pub->fi->path, DISK_SINCE_LOADED) != DISK_CHANGED)
         return 0;
+    // TRANSLATORS: Asked before saving; %s is the document's file name.
     gint answer = ask(_("'%s' was changed by another program since it was opened. Overwrite it?"));
     return answer == GTK_RESPONSE_YES ? 0 : -1;
 }

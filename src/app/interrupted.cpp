@@ -26,6 +26,7 @@ void offer(SaveguardCopy &copy) {
         GErrorOut error;
         // On failure the copy stays, to be offered again.
         if (!saveguard_restore(copy, error.out()))
+            // TRANSLATORS: The first %s is the file's name, the second the reason.
             run_dialog_message(pub->mw->window, GTK_MESSAGE_ERROR,
                                _("Can't put back the old text of '%s': %s"), name.get(),
                                error->message);
@@ -60,6 +61,8 @@ void interrupted_offer() {
 
 gint interrupted_ask(GtkWidget *parent, const gchar *name, gint64 unix_seconds) {
     const std::string when = local_time_text(unix_seconds);
+    // TRANSLATORS: Asked at start-up after a save was cut short (by a crash or a power
+    // failure); the first %s is the file's name, the second the date and time of the save.
     const gint response = run_dialog_message_question(
         parent, _("Saving '%s' was interrupted at %s. Put back the text the file had before?"),
         name, when.c_str());

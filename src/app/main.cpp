@@ -34,9 +34,14 @@ struct Options {
 // Parses a copy of the command line; returns the arguments left over.
 std::vector<std::string> parse_options(int argc, char **argv, Options &opts) {
     const GOptionEntry entries[] = {
+        // TRANSLATORS: "--help" text of "--codeset=CODESET": the character set to read the
+        // file in.
         {"codeset", 0, 0, G_OPTION_ARG_STRING, &opts.codeset, N_("Set codeset to open file"),
+         // TRANSLATORS: The value of "--codeset" in "--help", such as EUC-JP; capitals.
          N_("CODESET")},
+        // TRANSLATORS: "--help" texts of "--tab-width=WIDTH" (in spaces); WIDTH is its value.
         {"tab-width", 0, 0, G_OPTION_ARG_INT, &opts.tab_width, N_("Set tab width"), N_("WIDTH")},
+        // TRANSLATORS: "--help" texts of "--jump=LINENUM" (a line number); LINENUM is its value.
         {"jump", 0, 0, G_OPTION_ARG_INT, &opts.jump, N_("Jump to specified line"), N_("LINENUM")},
         {"version", 0, 0, G_OPTION_ARG_NONE, &opts.version, N_("Show version number"), nullptr},
         {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr},
@@ -73,9 +78,12 @@ void open_display(int *argc, char ***argv) {
     if (!name)
         name = g_getenv("DISPLAY");
     if (name && *name)
+        // TRANSLATORS: Printed after "vellit: " when the X display cannot be reached; %s is
+        // the display's name, such as ":0".
         g_printerr("%s: %s\n", PROGRAM_NAME,
                    GCharPtr(g_strdup_printf(_("cannot open display '%s'"), name)).get());
     else
+        // TRANSLATORS: Printed after "vellit: " when DISPLAY is not set.
         g_printerr("%s: %s\n", PROGRAM_NAME, _("cannot open display: none is set"));
     exit(1);
 }

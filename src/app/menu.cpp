@@ -31,47 +31,79 @@ struct MenuEntry {
 };
 
 constexpr MenuEntry menu_entries[] = {
+    // TRANSLATORS: A menu path, translated whole: the part after the last "/" is the
+    // item's label with "_" before its mnemonic key; the part before it names the menu
+    // and must read exactly like that menu's own translation without its "_" (here "/File"
+    // as in "/_File"). No two items of one menu, and no two menus, may share a mnemonic.
     {N_("/_File"), nullptr, nullptr, "<Branch>", nullptr},
+    // TRANSLATORS: Menu path; its "/File" part reads like the "/File" menu without "_".
     {N_("/File/_New"), "<control>N", item_cb<on_file_new>, "<StockItem>", GTK_STOCK_NEW},
+    // TRANSLATORS: Menu path; its "/File" part reads like the "/File" menu without "_".
     {N_("/File/_Open..."), "<control>O", item_cb<on_file_open>, "<StockItem>", GTK_STOCK_OPEN},
+    // TRANSLATORS: Menu path; its "/File" part reads like the "/File" menu without "_".
     {N_("/File/_Save"), "<control>S", item_cb<on_file_save>, "<StockItem>", GTK_STOCK_SAVE},
+    // TRANSLATORS: Menu path; its "/File" part reads like the "/File" menu without "_".
     {N_("/File/Save _As..."), "<shift><control>S", item_cb<on_file_save_as>, "<StockItem>",
      GTK_STOCK_SAVE_AS},
     {"/File/---", nullptr, nullptr, "<Separator>", nullptr},
+    // TRANSLATORS: Menu path; its "/File" part reads like the "/File" menu without "_".
     {N_("/File/Print Pre_view"), "<shift><control>P", item_cb<on_file_print_preview>, "<StockItem>",
      GTK_STOCK_PRINT_PREVIEW},
+    // TRANSLATORS: Menu path; its "/File" part reads like the "/File" menu without "_".
     {N_("/File/_Print..."), "<control>P", item_cb<on_file_print>, "<StockItem>", GTK_STOCK_PRINT},
     {"/File/---", nullptr, nullptr, "<Separator>", nullptr},
+    // TRANSLATORS: Menu path; its "/File" part reads like the "/File" menu without "_".
     {N_("/File/_Quit"), "<control>Q", quit_cb, "<StockItem>", GTK_STOCK_QUIT},
+    // TRANSLATORS: A menu of the menu bar, with its leading "/" and "_" before its mnemonic.
     {N_("/_Edit"), nullptr, nullptr, "<Branch>", nullptr},
+    // TRANSLATORS: Menu path; its "/Edit" part reads like the "/Edit" menu without "_".
     {N_("/Edit/_Undo"), "<control>Z", item_cb<on_edit_undo>, "<StockItem>", GTK_STOCK_UNDO},
+    // TRANSLATORS: Menu path; its "/Edit" part reads like the "/Edit" menu without "_".
     {N_("/Edit/_Redo"), "<shift><control>Z", item_cb<on_edit_redo>, "<StockItem>", GTK_STOCK_REDO},
     {"/Edit/---", nullptr, nullptr, "<Separator>", nullptr},
+    // TRANSLATORS: Menu path; its "/Edit" part reads like the "/Edit" menu without "_".
     {N_("/Edit/Cu_t"), "<control>X", item_cb<on_edit_cut>, "<StockItem>", GTK_STOCK_CUT},
+    // TRANSLATORS: Menu path; its "/Edit" part reads like the "/Edit" menu without "_".
     {N_("/Edit/_Copy"), "<control>C", item_cb<on_edit_copy>, "<StockItem>", GTK_STOCK_COPY},
+    // TRANSLATORS: Menu path; its "/Edit" part reads like the "/Edit" menu without "_".
     {N_("/Edit/_Paste"), "<control>V", item_cb<on_edit_paste>, "<StockItem>", GTK_STOCK_PASTE},
+    // TRANSLATORS: Menu path; its "/Edit" part reads like the "/Edit" menu without "_".
     {N_("/Edit/_Delete"), nullptr, item_cb<on_edit_delete>, "<StockItem>", GTK_STOCK_DELETE},
     {"/Edit/---", nullptr, nullptr, "<Separator>", nullptr},
+    // TRANSLATORS: Menu path; its "/Edit" part reads like the "/Edit" menu without "_".
     {N_("/Edit/Select _All"), "<control>A", item_cb<on_edit_select_all>, nullptr, nullptr},
+    // TRANSLATORS: A menu of the menu bar, with its leading "/" and "_" before its mnemonic.
     {N_("/_Search"), nullptr, nullptr, "<Branch>", nullptr},
+    // TRANSLATORS: Menu path; its "/Search" part reads like the "/Search" menu without "_".
     {N_("/Search/_Find..."), "<control>F", item_cb<on_search_find>, "<StockItem>", GTK_STOCK_FIND},
+    // TRANSLATORS: Menu path; its "/Search" part reads like the "/Search" menu without "_".
     {N_("/Search/Find _Next"), "<control>G", item_cb<on_search_find_next>, nullptr, nullptr},
+    // TRANSLATORS: Menu path; its "/Search" part reads like the "/Search" menu without "_".
     {N_("/Search/Find _Previous"), "<shift><control>G", item_cb<on_search_find_previous>, nullptr,
      nullptr},
+    // TRANSLATORS: Menu path; its "/Search" part reads like the "/Search" menu without "_".
     {N_("/Search/_Replace..."), "<control>H", item_cb<on_search_replace>, "<StockItem>",
      GTK_STOCK_FIND_AND_REPLACE},
     {"/Search/---", nullptr, nullptr, "<Separator>", nullptr},
+    // TRANSLATORS: Menu path; its "/Search" part reads like the "/Search" menu without "_".
     {N_("/Search/_Jump To..."), "<control>J", item_cb<on_search_jump_to>, "<StockItem>",
      GTK_STOCK_JUMP_TO},
+    // TRANSLATORS: A menu of the menu bar, with its leading "/" and "_" before its mnemonic.
     {N_("/_Options"), nullptr, nullptr, "<Branch>", nullptr},
+    // TRANSLATORS: Menu path; its "/Options" part reads like the "/Options" menu without "_".
     {N_("/Options/_Font..."), nullptr, item_cb<on_option_font>, "<StockItem>",
      GTK_STOCK_SELECT_FONT},
+    // TRANSLATORS: Menu path; its "/Options" part reads like the "/Options" menu without "_".
     {N_("/Options/_Word Wrap"), nullptr, item_cb<on_option_word_wrap>, "<CheckItem>", nullptr},
+    // TRANSLATORS: Menu path; its "/Options" part reads like the "/Options" menu without "_".
     {N_("/Options/_Line Numbers"), nullptr, item_cb<on_option_line_numbers>, "<CheckItem>",
      nullptr},
     {"/Options/---", nullptr, nullptr, "<Separator>", nullptr},
+    // TRANSLATORS: Menu path; its "/Options" part reads like the "/Options" menu without "_".
     {N_("/Options/_Auto Indent"), nullptr, item_cb<on_option_auto_indent>, "<CheckItem>", nullptr},
+    // TRANSLATORS: A menu of the menu bar, with its leading "/" and "_" before its mnemonic.
     {N_("/_Help"), nullptr, nullptr, "<Branch>", nullptr},
+    // TRANSLATORS: Menu path; its "/Help" part reads like the "/Help" menu without "_".
     {N_("/Help/_About"), nullptr, item_cb<on_help_about>, "<StockItem>", GTK_STOCK_ABOUT},
 };
 

@@ -112,9 +112,13 @@ void dnd_report_refused(GtkWidget *view, const std::vector<std::string> &refused
     }
     if (refused.size() > NAMED_REFUSALS) {
         const guint more = guint(refused.size() - NAMED_REFUSALS);
+        // TRANSLATORS: Last line of the list of dropped names that were not opened; %u is
+        // the number of names left out of it.
         GCharPtr rest(g_strdup_printf(ngettext("(and %u more)", "(and %u more)", more), more));
         names += std::string("\n") + rest.get();
     }
+    // TRANSLATORS: After a drop of files from another computer or of non-file addresses;
+    // the dropped names follow, one per line.
     run_dialog_message(
         gtk_widget_get_toplevel(view), GTK_MESSAGE_ERROR, "%s%s",
         ngettext("Only local files can be opened. This was not opened:",
@@ -125,9 +129,13 @@ void dnd_report_refused(GtkWidget *view, const std::vector<std::string> &refused
 gboolean dnd_many_files_accepted(GtkWidget *view, size_t count) {
     if (count <= ASK_ABOVE_FILES)
         return TRUE;
+    const gint shown = gint(MIN(count, size_t(G_MAXINT)));
+    // TRANSLATORS: Asked when many files are dropped at once; %d is their number (always
+    // more than one). The buttons are No, Cancel and Yes.
     return run_dialog_message_question(gtk_widget_get_toplevel(view),
-                                       _("Open %d files, each in its own window?"),
-                                       gint(MIN(count, size_t(G_MAXINT)))) == GTK_RESPONSE_YES;
+                                       ngettext("Open %d files, each in its own window?",
+                                                "Open %d files, each in its own window?", shown),
+                                       shown) == GTK_RESPONSE_YES;
 }
 
 void dnd_open_files(GtkWidget *view, const gchar *bytes, gsize len) {

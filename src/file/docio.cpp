@@ -71,11 +71,13 @@ bool docio_read_file(const gchar *path, std::string &bytes, DocioDisk &disk, GEr
     struct stat st;
     bool exists = stat(path, &st) == 0;
     if (exists && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        // TRANSLATORS: %s is the file's name (a FIFO, a device or a socket).
         set_named_error(error, DOCIO_ERROR_NOT_REGULAR,
                         _("'%s' is not a regular file and cannot be opened as a document"), path);
         return false;
     }
     if (exists && S_ISREG(st.st_mode) && too_large(gsize(st.st_size))) {
+        // TRANSLATORS: %s is the file's name.
         set_named_error(error, DOCIO_ERROR_TOO_LARGE, _("'%s' is too large to be edited"), path);
         return false;
     }
@@ -159,6 +161,8 @@ bool docio_encode(std::string text, const DocioFormat &format, std::string &byte
         return true;
     }
     if (g_error_matches(convert_error.get(), G_CONVERT_ERROR, G_CONVERT_ERROR_ILLEGAL_SEQUENCE))
+        // TRANSLATORS: Saving failed because the text has characters that the chosen
+        // character set cannot hold; %s is the set's name, such as ISO-8859-1.
         g_set_error(error, G_CONVERT_ERROR, G_CONVERT_ERROR_ILLEGAL_SEQUENCE,
                     _("Can't convert codeset to '%s'"), charset.c_str());
     else
@@ -179,6 +183,8 @@ bool docio_write_file(const gchar *path, const std::string &bytes, DocioDisk &di
         g_set_error_literal(error, DOCIO_ERROR, DOCIO_ERROR_WRITE_FAILED, _("Can't write file"));
         return false;
     case SAFEWRITE_COPY_FAILED:
+        // TRANSLATORS: Before a file is overwritten its old text is copied aside, to be put
+        // back after a crash; %s is the system's reason why that copy failed.
         g_set_error(error, DOCIO_ERROR, DOCIO_ERROR_COPY_FAILED,
                     _("Can't keep a copy of the old text, so the file has not been written: %s"),
                     g_strerror(disk.error_number));

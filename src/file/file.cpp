@@ -93,6 +93,7 @@ bool load_into_record(GtkWidget *view, DocumentInfo *fi, const DocioFormat &want
 }
 
 void warn_zero_byte(GtkWidget *view, const gchar *path) {
+    // TRANSLATORS: %s is the file's name.
     show_file_message(view, GTK_MESSAGE_WARNING,
                       _("'%s' contains a zero byte. The text has been cut there: only what "
                         "comes before it is shown, and saving writes only what is shown."),
@@ -132,8 +133,10 @@ void show_save_error(GtkWidget *view, const gchar *path, const GError *error, in
     if (error_number != 0)
         reason = g_strerror(error_number);
     else if (g_error_matches(error, G_CONVERT_ERROR, G_CONVERT_ERROR_ILLEGAL_SEQUENCE))
+        // TRANSLATORS: Shown as "FILE: this" under the message of a failed save.
         reason = _("The text holds characters that this character coding cannot represent.");
     else if (g_error_matches(error, DOCIO_ERROR, DOCIO_ERROR_OPEN_FAILED))
+        // TRANSLATORS: Shown as "FILE: this" under the message of a failed save.
         reason = _("It is not a regular file.");
     GtkWidget *parent = GTK_WIDGET(toplevel_window(view));
     if (reason)
@@ -165,6 +168,8 @@ gint check_file_writable(const gchar *path) {
 gchar *get_file_basename(const gchar *path, gboolean decorate) {
     GCharPtr name;
     if (!path) {
+        // TRANSLATORS: The name of a document that has no file yet, in the title, in the
+        // save-changes question and on printed pages.
         name.reset(g_strdup(_("Untitled")));
     } else {
         GCharPtr base(g_path_get_basename(path));

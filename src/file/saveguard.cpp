@@ -206,6 +206,8 @@ bool read_old_bytes(const SaveguardCopy &copy, std::string *bytes, GError **erro
     gsize at = 0;
     if (!parse_record(raw, std::min(len, MAX_RECORD), &check, &at) || len - at != copy.length) {
         GCharPtr shown(g_filename_display_name(copy.file.c_str()));
+        // TRANSLATORS: Shown as "FILE: this", FILE being the copy of a file's old text that
+        // is kept while the file is saved.
         g_set_error(error, G_FILE_ERROR, G_FILE_ERROR_INVAL, "%s: %s", shown.get(),
                     _("the copy of the old text is damaged"));
         return false;
@@ -257,6 +259,8 @@ std::string saveguard_note_temp(const std::string &folder, const ProcessStamp &o
     const std::string key = std::string(base.get()).substr(sizeof TEMP_PREFIX - 1);
     const std::string note = folder + G_DIR_SEPARATOR_S + entry_name(owner, key, NOTE);
     if (!write_new_file(note, {{temp.data(), temp.size()}})) {
+        // TRANSLATORS: Shown as "FILE: this: SYSTEM REASON" when a save or the putting back
+        // of a file's old text fails; lower case, as it follows a colon.
         set_errno_error(error, errno, note, _("cannot note a temporary file"));
         return std::string();
     }
@@ -274,6 +278,8 @@ std::string saveguard_keep_copy(const std::string &folder, const ProcessStamp &o
                 part, {{record.data(), record.size()}, {old_bytes.data(), old_bytes.size()}})) {
             if (errno == EEXIST)
                 continue;
+            // TRANSLATORS: Shown as "FILE: this: SYSTEM REASON" when a save or the putting back
+            // of a file's old text fails; lower case, as it follows a colon.
             set_errno_error(error, errno, part, _("cannot keep a copy of the old text"));
             return std::string();
         }
@@ -354,6 +360,8 @@ bool saveguard_adopt(SaveguardCopy &copy, const std::string &folder, const Proce
     EntryName entry;
     GCharPtr base(g_path_get_basename(copy.file.c_str()));
     if (!parse_entry_name(base.get(), &entry)) {
+        // TRANSLATORS: Shown as "FILE: this: SYSTEM REASON" when a save or the putting back
+        // of a file's old text fails; lower case, as it follows a colon.
         set_errno_error(error, EINVAL, copy.file, _("cannot take over the copy of the old text"));
         return false;
     }
@@ -381,6 +389,8 @@ bool saveguard_restore(const SaveguardCopy &copy, GError **error) {
         saved = errno;
     }
     if (!ok) {
+        // TRANSLATORS: Shown as "FILE: this: SYSTEM REASON" when a save or the putting back
+        // of a file's old text fails; lower case, as it follows a colon.
         set_errno_error(error, saved, copy.target, _("cannot put the old text back"));
         return false;
     }

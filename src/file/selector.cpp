@@ -34,6 +34,7 @@ struct SelectorState {
 SelectorState sel;
 
 const gchar *other_codeset_text() {
+    // TRANSLATORS: Title of the dialog that asks for a character set by name.
     static const gchar *text = _("Other Codeset");
     return text;
 }
@@ -54,8 +55,12 @@ gint find_charset_entry(const gchar *charset) {
 
 // Creates the Other Codeset item of the current dialog, or relabels it; returns its index.
 gint update_other_codeset_item(const gchar *charset) {
-    GCharPtr label(charset ? g_strdup_printf("%s (%s)", other_codeset_text(), charset)
-                           : g_strdup_printf("%s...", other_codeset_text()));
+    // The item's two labels are whole texts, translated once per process like the title.
+    // TRANSLATORS: Last item of the character coding menu: opens the "Other Codeset" dialog.
+    static const gchar *choose = _("Other Codeset...");
+    // TRANSLATORS: The same item once a set was typed in; %s is its name, such as KOI8-U.
+    static const gchar *chosen = _("Other Codeset (%s)");
+    GCharPtr label(charset ? g_strdup_printf(chosen, charset) : g_strdup(choose));
     if (!sel.has_other) {
         gtk_list_store_append(sel.coding_items, &sel.other_item);
         sel.has_other = TRUE;
@@ -79,6 +84,7 @@ GtkWidget *create_other_codeset_dialog(const DocumentInfo *fi, GtkWidget **entry
     GtkWidget *vbox = gtk_vbox_new(FALSE, 0);
     gtk_container_set_border_width(GTK_CONTAINER(vbox), 8);
     gtk_box_pack_start(GTK_BOX(GTK_DIALOG(dialog)->vbox), vbox, FALSE, FALSE, 0);
+    // TRANSLATORS: Label of the entry for a character set's name, such as EUC-KR.
     GtkWidget *label = gtk_label_new_with_mnemonic(_("Code_set:"));
     gtk_misc_set_alignment(GTK_MISC(label), 0, 0);
     gtk_box_pack_start(GTK_BOX(vbox), label, FALSE, FALSE, 5);
@@ -116,6 +122,7 @@ void run_other_codeset_dialog(DocumentInfo *fi) {
             return;
         }
         gtk_widget_hide(dialog);
+        // TRANSLATORS: %s is the character set's name as the user typed it.
         run_dialog_message(sel.chooser, GTK_MESSAGE_ERROR, _("'%s' is not supported"), name.get());
     }
     gtk_widget_destroy(dialog);
@@ -150,6 +157,8 @@ GtkComboBox *create_coding_menu(const DocumentInfo *fi) {
     GtkTreeIter iter;
     if (sel.mode == MODE_OPEN) {
         gtk_list_store_append(sel.coding_items, &iter);
+        // TRANSLATORS: First item of the character coding menu of the Open dialog: the
+        // character set is guessed from the file's bytes.
         gtk_list_store_set(sel.coding_items, &iter, 0, _("Auto-Detect"), -1);
     }
     const CharsetTable *table = get_charset_table();
@@ -210,6 +219,8 @@ GtkWidget *create_extra_widget(DocumentInfo *fi) {
     GtkWidget *align = gtk_alignment_new(1.0, 0.0, 0.0, 0.0);
     GtkWidget *table = gtk_table_new(1, sel.mode == MODE_OPEN ? 2 : 3, FALSE);
     gtk_container_add(GTK_CONTAINER(align), table);
+    // TRANSLATORS: Label of the character set menu below the file list of the Open and Save
+    // As dialogs; the mnemonic must differ from the file chooser's own ones.
     GtkWidget *label = gtk_label_new_with_mnemonic(_("C_haracter Coding:"));
     gtk_table_attach_defaults(GTK_TABLE(table), label, 0, 1, 0, 1);
     gtk_table_set_col_spacing(GTK_TABLE(table), 0, 8);
@@ -227,6 +238,7 @@ GtkWidget *create_extra_widget(DocumentInfo *fi) {
 GtkWidget *create_file_selector(DocumentInfo *fi) {
     const gboolean open = sel.mode == MODE_OPEN;
     GtkWidget *chooser = gtk_file_chooser_dialog_new(
+        // TRANSLATORS: Titles of the file chooser.
         open ? _("Open") : _("Save As"), nullptr,
         open ? GTK_FILE_CHOOSER_ACTION_OPEN : GTK_FILE_CHOOSER_ACTION_SAVE, GTK_STOCK_CANCEL,
         GTK_RESPONSE_CANCEL, open ? GTK_STOCK_OPEN : GTK_STOCK_SAVE, GTK_RESPONSE_OK, NULL);
@@ -245,6 +257,7 @@ enum class Answer { Accept, Again, Cancel };
 Answer confirm_overwrite(const gchar *path) {
     GCharPtr base(g_path_get_basename(path));
     GCharPtr name(g_filename_display_name(base.get()));
+    // TRANSLATORS: %s is the chosen file's name; the buttons are No, Cancel and Yes.
     switch (run_dialog_message_question(sel.chooser, _("'%s' already exists. Overwrite?"),
                                         name.get())) {
     case GTK_RESPONSE_YES:
@@ -288,6 +301,8 @@ const CharsetTable *get_charset_table() {
         CharsetTable t = {};
         const gchar *locale_set = get_default_charset();
         t.charset[0] = g_strdup(locale_set);
+        // TRANSLATORS: Item of the character coding menu: the set of the user's locale, whose
+        // name %s is, such as UTF-8 or EUC-JP.
         t.label[0] = g_strdup_printf(_("Current Locale (%s)"), locale_set);
         t.charset[1] = t.label[1] = "UTF-8";
         t.num = 2;

@@ -73,6 +73,7 @@ void attach_check(GtkWidget *table, const gchar *text, guint row, gint active,
 GtkWidget *create_dialog_search(GtkWidget *view, DialogMode mode) {
     const gboolean replace = mode == DIALOG_REPLACE;
     GtkWidget *dialog = gtk_dialog_new_with_buttons(
+        // TRANSLATORS: Dialog titles.
         replace ? _("Replace") : _("Find"), toplevel_window(view), GTK_DIALOG_DESTROY_WITH_PARENT,
         GTK_STOCK_CANCEL, GTK_RESPONSE_CANCEL,
         replace ? GTK_STOCK_FIND_AND_REPLACE : GTK_STOCK_FIND, GTK_RESPONSE_OK, NULL);
@@ -94,6 +95,8 @@ GtkWidget *create_table(GtkWidget *dialog, DialogMode mode) {
 // The find entry counts its characters from the start, so that setting the remembered text
 // makes the OK response sensitive through the same handler.
 GtkWidget *attach_find_entry(GtkWidget *dialog, GtkWidget *table) {
+    // TRANSLATORS: In the Find and Replace dialogs, whose buttons are the toolkit's Cancel and
+    // Find or Find and Replace: choose mnemonics that differ from theirs and each other's.
     GtkWidget *entry = attach_entry(table, _("Fi_nd what:"), 0, nullptr);
     gtk_dialog_set_response_sensitive(GTK_DIALOG(dialog), GTK_RESPONSE_OK, FALSE);
     dlg.find_entry_length = 0;
@@ -134,6 +137,8 @@ GtkTextIter replace_range(GtkTextBuffer *buffer, GtkTextIter start, GtkTextIter 
 gboolean ask_replace(GtkWidget *view, GtkWidget **question, gboolean *stop) {
     GtkTextBuffer *buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
     if (!*question) {
+        // TRANSLATORS: Asked for each occurrence found, which is selected in the text; the
+        // buttons are No (skip it), Cancel (stop) and Yes.
         *question = create_dialog_message_question(view, "%s", _("Replace?"));
         // With the focus on its selectable text, the question would take the primary
         // selection, and the buffer would drop the occurrence's selection.
@@ -183,7 +188,9 @@ void replace_at_once(GtkWidget *view) {
     gtk_text_buffer_get_iter_at_mark(buffer, &cursor, home);
     gtk_text_buffer_place_cursor(buffer, &cursor);
     gtk_text_buffer_delete_mark(buffer, home);
-    run_dialog_message(view, GTK_MESSAGE_INFO, _("%d strings replaced"), count);
+    // TRANSLATORS: After Replace All; %d is the number of replaced occurrences (0 or more).
+    run_dialog_message(view, GTK_MESSAGE_INFO,
+                       ngettext("%d strings replaced", "%d strings replaced", count), count);
     undo_set_sequency(FALSE);
 }
 

@@ -69,6 +69,7 @@ gboolean longline_show_notice(gpointer view) {
     if (gtk_grab_get_current())
         return TRUE;
     longline.notice_timer = 0;
+    // TRANSLATORS: "Word Wrap" is the item of the Options menu.
     run_dialog_message(GTK_WIDGET(view), GTK_MESSAGE_INFO, "%s",
                        _("This document has a line too long to be shown unwrapped, so it is "
                          "wrapped while it is open. Your Word Wrap setting stays as it is for "

@@ -1,0 +1,8 @@
+#!/bin/sh
+# merge-po.sh PO_DIR: brings every catalogue named in PO_DIR/LINGUAS up to the template.
+set -eu
+dir=$1
+for lang in $(grep -v '^#' "$dir/LINGUAS"); do
+  msgmerge --quiet --update --backup=none --no-fuzzy-matching --add-location=file \
+    "$dir/$lang.po" "$dir/vellit.pot"
+done
