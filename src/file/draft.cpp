@@ -160,7 +160,7 @@ std::string draft_write_temp(const std::string &folder, const ProcessStamp &owne
     int fd = g_mkstemp_full(&temp[0], O_WRONLY | O_CLOEXEC, 0600);
     if (fd < 0) {
         const int saved = errno;
-        set_errno_error(error, saved, folder, _("cannot create a draft"));
+        set_errno_error(error, saved, folder, _("cannot write the draft"));
         return std::string();
     }
     gsize length = 0;
@@ -191,7 +191,7 @@ bool draft_commit(const std::string &temp, GError **error) {
     if (g_rename(temp.c_str(), final.c_str()) != 0) {
         int saved = errno;
         g_unlink(temp.c_str());
-        set_errno_error(error, saved, final, _("cannot put the draft in place"));
+        set_errno_error(error, saved, final, _("cannot write the draft"));
         return false;
     }
     return true;
