@@ -2,7 +2,7 @@
 #include "app/cmdline.h"
 
 #include "app/gptr.h"
-#include "file/file.h"
+#include "file/filename.h"
 
 #include <algorithm>
 

@@ -10,6 +10,7 @@
 #include "app/state.h"
 #include "app/version.h"
 #include "file/file.h"
+#include "file/filename.h"
 #include "file/selector.h"
 #include "print/print.h"
 #include "view/longline.h"

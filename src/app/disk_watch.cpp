@@ -8,6 +8,7 @@
 #include "app/state.h"
 #include "file/disk_state.h"
 #include "file/file.h"
+#include "file/filename.h"
 #include "view/view.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "app/spawn.h"
 #include "app/state.h"
 #include "file/draft.h"
-#include "file/file.h"
+#include "file/filename.h"
 #include "file/stdin_reader.h"
 #include "view/cursor.h"
 #include "view/undo.h"

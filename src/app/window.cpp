@@ -3,7 +3,7 @@
 #include "app/commands.h"
 #include "app/gptr.h"
 #include "app/menu.h"
-#include "file/file.h"
+#include "file/filename.h"
 #include "view/view.h"
 
 EditorWindow *create_main_window() {

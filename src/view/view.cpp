@@ -4,7 +4,7 @@
 #include "app/menu_items.h"
 #include "app/state.h"
 #include "app/toplevel.h"
-#include "file/file.h"
+#include "file/filename.h"
 #include "view/cursor.h"
 #include "view/indent.h"
 #include "view/keyval.h"

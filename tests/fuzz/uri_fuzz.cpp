@@ -1,7 +1,7 @@
 // Command-line arguments and URIs to paths: every path is absolute, and a path turned into a
 // "file:" URI comes back as the same path.
 #include "app/gptr.h"
-#include "file/file.h"
+#include "file/filename.h"
 
 #include <cstdint>
 #include <cstdlib>

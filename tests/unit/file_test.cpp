@@ -1,6 +1,6 @@
 // File names, the writability test and the safe writing of a document's bytes, without a
 // display. Permission cases run as an unprivileged user in a child when the tests run as root.
-#include "file/file.h"
+#include "file/filename.h"
 #include "file/safewrite.h"
 #include "file/saveguard.h"
 
