@@ -29,6 +29,16 @@ CommandState commands;
 
 const gchar *const about_authors[] = {"The Vellit developers", nullptr};
 const gchar *const about_artists[] = {"The Vellit developers (icon)", nullptr};
+// The licence's own wording, which only its English text states with legal force.
+constexpr char about_license[] =
+    "This program is free software; you can redistribute it and/or modify it under the terms "
+    "of the GNU General Public License as published by the Free Software Foundation; either "
+    "version 2 of the License, or (at your option) any later version.\n\n"
+    "This program is distributed in the hope that it will be useful, but WITHOUT ANY "
+    "WARRANTY; without even the implied warranty of MERCHANTABILITY or FITNESS FOR A "
+    "PARTICULAR PURPOSE. See the GNU General Public License for more details.\n\n"
+    "You should have received a copy of the GNU General Public License along with this "
+    "program; if not, see <https://www.gnu.org/licenses/>.";
 
 // The new record becomes current only after its file operation succeeded.
 void make_current_and_refresh(DocumentInfoPtr fi) {
@@ -180,5 +190,6 @@ void on_help_about() {
                           // TRANSLATORS: The program's one-line description in the About box.
                           _("GTK+ based simple text editor"), "authors", about_authors, "artists",
                           about_artists, "translator-credits", translator_credits(),
-                          "logo-icon-name", "vellit", NULL);
+                          "logo-icon-name", "vellit", "license", about_license, "wrap-license",
+                          TRUE, NULL);
 }

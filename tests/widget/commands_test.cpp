@@ -11,6 +11,7 @@
 #include "support/files.h"
 #include "support/fs_user.h"
 
+#include <cstring>
 #include <gdk/gdkkeysyms.h>
 #include <glib/gstdio.h>
 
@@ -386,6 +387,10 @@ TEST_F(CommandsTest, AboutBox) {
     ASSERT_NE(gtk_about_dialog_get_authors(about), nullptr);
     EXPECT_NE(gtk_about_dialog_get_authors(about)[0], nullptr);
     ASSERT_NE(gtk_about_dialog_get_artists(about), nullptr);
+    ASSERT_NE(gtk_about_dialog_get_license(about), nullptr);
+    EXPECT_NE(strstr(gtk_about_dialog_get_license(about), "either version 2 of the License, or"),
+              nullptr);
+    EXPECT_TRUE(gtk_about_dialog_get_wrap_license(about));
     // No catalogue translates the credits in this locale, so none are shown.
     EXPECT_EQ(gtk_about_dialog_get_translator_credits(about), nullptr);
     gtk_widget_hide(GTK_WIDGET(about));

@@ -169,7 +169,12 @@ TEST_F(FileIoTest, MissingFileStartsEmptyDocument) {
 TEST_F(FileIoTest, OpenedAndSavedFilesAreRecent) {
     auto recent = [](const std::string &p) {
         GCharPtr uri(g_filename_to_uri(p.c_str(), nullptr, nullptr));
-        return bool(gtk_recent_manager_has_item(gtk_recent_manager_get_default(), uri.get()));
+        // has_item is a critical warning while the list has never been read; lookup is not.
+        GtkRecentInfo *info =
+            gtk_recent_manager_lookup_item(gtk_recent_manager_get_default(), uri.get(), nullptr);
+        if (info)
+            gtk_recent_info_unref(info);
+        return info != nullptr;
     };
     write_bytes(path("opened.txt"), "text\n");
     ASSERT_EQ(file_open_real(view(), doc_for(path("opened.txt")).get()), 0);

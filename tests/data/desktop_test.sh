@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# The desktop entry validates and offers what a menu and a file manager need.
+#   desktop_test.sh DESKTOP_FILE
+set -euo pipefail
+file=$1
+status=0
+desktop-file-validate "$file" || status=1
+fail() { echo "$file: $*" >&2; status=1; }
+grep -q '^Keywords=.' "$file" || fail "no Keywords"
+grep -q '^MimeType=\(.*;\)\{0,1\}text/plain;' "$file" || fail "no MimeType text/plain"
+grep -q '^Exec=vellit %[fF]$' "$file" || fail "Exec takes no file argument"
+grep -q '^Icon=vellit$' "$file" || fail "Icon is not vellit"
+exit $status

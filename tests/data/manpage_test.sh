@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# The manual page has no mandoc message above STYLE, no formatter warning, and names every
+# command-line option.
+#   manpage_test.sh MAN_PAGE VELLIT_BINARY
+set -uo pipefail
+page=$1
+binary=$2
+status=0
+if ! out=$(mandoc -T lint -W warning "$page" 2>&1) || [ -n "$out" ]; then
+  echo "$out" >&2
+  echo "$page: mandoc reports more than style" >&2
+  status=1
+fi
+# What the package's lint sees: the formatter's warnings at 80 columns.
+out=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
+if [ -n "$out" ]; then
+  echo "$out" >&2
+  echo "$page: the formatter warns" >&2
+  status=1
+fi
+# Every long option of --help-all, written as the page writes it (\- for each dash).
+options=$(env -u DISPLAY "$binary" --help-all | grep -o '^ *\(-[a-zA-Z], \)\{0,1\}--[a-z-]*' |
+  grep -o -- '--[a-z-]*' | sort -u)
+[ -n "$options" ] || { echo "$binary --help-all lists no options" >&2; exit 1; }
+for option in $options; do
+  escaped=${option//-/\\-}
+  grep -qF -- "$escaped" "$page" || { echo "$page: option $option missing" >&2; status=1; }
+done
+for section in OPTIONS FILES ENVIRONMENT 'KEYBOARD SHORTCUTS' 'SEE ALSO'; do
+  grep -q "^\.SH \"\{0,1\}$section" "$page" || { echo "$page: no $section" >&2; status=1; }
+done
+for variable in LC_ALL LANG LANGUAGE XDG_CONFIG_HOME XDG_STATE_HOME; do
+  grep -q "^\.B $variable\$" "$page" || { echo "$page: $variable not described" >&2; status=1; }
+done
+exit $status
