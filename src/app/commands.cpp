@@ -3,6 +3,7 @@
 #include "app/config.h"
 #include "app/dialog.h"
 #include "app/disk_watch.h"
+#include "app/drafting.h"
 #include "app/gptr.h"
 #include "app/i18n.h"
 #include "app/spawn.h"
@@ -137,6 +138,8 @@ void on_file_close() {
 gboolean on_file_quit(GtkWidget *, GdkEvent *, gpointer) {
     if (check_text_modification() != 0)
         return TRUE;
+    // The changes are given up (No), so is their draft.
+    drafting_discard();
     save_config_file();
     gtk_main_quit();
     return FALSE;

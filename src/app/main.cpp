@@ -1,8 +1,11 @@
 // The program's entry point: command line, main window, first document, main loop.
 #include "app/cmdline.h"
+#include "app/drafting.h"
+#include "app/endings.h"
 #include "app/gptr.h"
 #include "app/i18n.h"
 #include "app/interrupted.h"
+#include "app/orphans.h"
 #include "app/startup.h"
 #include "app/state.h"
 #include "app/version.h"
@@ -131,6 +134,9 @@ int main(int argc, char **argv) {
     interrupted_offer();
     startup_load_document(file.from_stdin || stdin_reader_has_input(), jump_linenum, column);
     set_main_window_title();
+    drafting_init(pub->mw->buffer);
+    endings_init();
+    orphans_offer_later();
 
     gtk_main();
     return 0;

@@ -1,5 +1,6 @@
 #include "app/spawn.h"
 
+#include "app/gptr.h"
 #include "app/version.h"
 
 #include <fcntl.h>
@@ -24,4 +25,11 @@ void spawn_vellit(const gchar *argument) {
     gchar *argv[] = {const_cast<gchar *>(PROGRAM_NAME), const_cast<gchar *>(argument), nullptr};
     g_spawn_async(nullptr, argv, nullptr, G_SPAWN_SEARCH_PATH, attach_null_stdin, nullptr, nullptr,
                   nullptr);
+}
+
+void spawn_vellit_with_env(const gchar *name, const gchar *value) {
+    gchar *argv[] = {const_cast<gchar *>(PROGRAM_NAME), nullptr};
+    GStrvPtr envp(g_environ_setenv(g_get_environ(), name, value, TRUE));
+    g_spawn_async(nullptr, argv, envp.get(), G_SPAWN_SEARCH_PATH, attach_null_stdin, nullptr,
+                  nullptr, nullptr);
 }

@@ -6,3 +6,5 @@
 // Starts "vellit" from the executable search path with one argument (or none), its
 // standard input on the null device; a failure to start is not reported.
 void spawn_vellit(const gchar *argument);
+// The same with one more variable in its environment, and no argument.
+void spawn_vellit_with_env(const gchar *name, const gchar *value);

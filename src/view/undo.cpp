@@ -331,6 +331,10 @@ void undo_reset_modified_step(GtkTextBuffer *) {
     undo.modified_step = gint64(undo.undo_list.size());
 }
 
+void undo_forget_saved_step() {
+    undo.modified_step = -1;
+}
+
 void undo_set_sequency(gboolean seq) {
     if (!undo.undo_list.empty())
         undo.undo_list.top().sequency = seq;

@@ -6,6 +6,8 @@
 void undo_init(GtkWidget *view, GtkWidget *undo_item, GtkWidget *redo_item);
 void undo_clear_all(GtkTextBuffer *buffer);
 void undo_reset_modified_step(GtkTextBuffer *buffer);
+// No step of the history matches the file any more (a text recovered from elsewhere).
+void undo_forget_saved_step();
 void undo_set_sequency(gboolean seq);
 // Closes the typed run, so that a change the program makes next is a step of its own.
 void undo_end_typing();

@@ -4,6 +4,7 @@
 #include "support/process.h"
 #include "support/save_kill.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <unistd.h>
@@ -11,6 +12,12 @@
 namespace {
 
 // The saving child and the editor share the test's state folder (XDG_STATE_HOME).
+VellitProcess::Options sharing_state() {
+    VellitProcess::Options options;
+    options.state_home = g_getenv("XDG_STATE_HOME");
+    return options;
+}
+
 const std::string old_text = save_kill_text("old", 1 << 20);
 const std::string new_text = save_kill_text("new", 24 << 20);
 
@@ -34,7 +41,7 @@ TEST(InterruptedSave, NextStartRemovesTheTemporaryOfAKilledSave) {
     ASSERT_TRUE(save_kill_at_size(path, new_text, off_t(new_text.size() / 2), {"doc.txt"}));
     ASSERT_EQ(save_kill_names(dir).size(), 2u) << "the killed save left its temporary file";
 
-    VellitProcess p(VellitProcess::Options{});
+    VellitProcess p(sharing_state());
     ASSERT_FALSE(p.wait_window().empty());
     EXPECT_TRUE(wait_for([&] { return save_kill_names(dir) == std::set<std::string>{"doc.txt"}; }));
     EXPECT_EQ(file_bytes(path), old_text);
@@ -52,7 +59,7 @@ TEST(InterruptedSave, YesPutsBackTheOldTextBeforeTheFileIsOpened) {
     ASSERT_NE(file_bytes(path), old_text);
     ASSERT_NE(file_bytes(path), new_text);
 
-    VellitProcess::Options options;
+    VellitProcess::Options options = sharing_state();
     options.args = {path};
     VellitProcess p(options);
     const std::string main_window = p.wait_window();

@@ -68,6 +68,7 @@ std::string make_temp_dir() {
 
 VellitProcess::VellitProcess(const Options &options) {
     config_home_ = options.config_home.empty() ? make_temp_dir() : options.config_home;
+    state_home_ = options.state_home.empty() ? make_temp_dir() : options.state_home;
     int out_pipe[2];
     int in_pipe[2] = {-1, -1};
     if (pipe(out_pipe) != 0)
@@ -88,6 +89,7 @@ VellitProcess::VellitProcess(const Options &options) {
         if (piped)
             close(in_pipe[1]);
         setenv("XDG_CONFIG_HOME", config_home_.c_str(), 1);
+        setenv("XDG_STATE_HOME", state_home_.c_str(), 1);
         if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0)
             _exit(126);
         for (const auto &[k, v] : options.env)

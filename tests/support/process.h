@@ -23,6 +23,7 @@ class VellitProcess {
         const std::string *stdin_text = nullptr;
         bool keep_stdin_open = false; // a pipe that stays open with nothing written
         std::string config_home;      // XDG_CONFIG_HOME; a fresh folder when empty
+        std::string state_home;       // XDG_STATE_HOME (drafts); a fresh folder when empty
         std::string cwd;              // the working folder; the test's own when empty
     };
 
@@ -34,6 +35,7 @@ class VellitProcess {
 
     pid_t pid() const { return pid_; }
     const std::string &config_home() const { return config_home_; }
+    const std::string &state_home() const { return state_home_; }
     // The X window id of the main window, waited for; empty after the time-out.
     std::string wait_window(int timeout_ms = 15000);
     std::string title();
@@ -62,6 +64,7 @@ class VellitProcess {
     std::string window_;
     std::string output_;
     std::string config_home_;
+    std::string state_home_;
 };
 
 // The path of the built binary, from VELLIT_BINARY.

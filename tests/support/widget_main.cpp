@@ -1,4 +1,5 @@
-// main() of the widget tests: the toolkit is initialised once, with a private settings folder.
+// main() of the widget tests: the toolkit is initialised once, with private settings and state
+// folders.
 #include "app/gptr.h"
 #include "app/i18n.h"
 #include "support/watchdog.h"
@@ -10,6 +11,10 @@ int main(int argc, char **argv) {
     if (!g_getenv("XDG_CONFIG_HOME")) {
         GCharPtr dir(g_dir_make_tmp("vellit-config-XXXXXX", nullptr));
         g_setenv("XDG_CONFIG_HOME", dir.get(), TRUE);
+    }
+    if (!g_getenv("XDG_STATE_HOME")) {
+        GCharPtr dir(g_dir_make_tmp("vellit-state-XXXXXX", nullptr));
+        g_setenv("XDG_STATE_HOME", dir.get(), TRUE);
     }
     bindtextdomain(GETTEXT_PACKAGE, VELLIT_LOCALEDIR);
     bind_textdomain_codeset(GETTEXT_PACKAGE, "UTF-8");

@@ -1,0 +1,276 @@
+// The draft is taken in three stages, so that a large document never stalls the editor: a
+// timer after the first change not yet drafted, a copy of the text in short steps between
+// events (view/textcopy), and the writing of the bytes in a worker thread.
+#include "app/drafting.h"
+
+#include "app/dialog.h"
+#include "app/gptr.h"
+#include "app/i18n.h"
+#include "app/state.h"
+#include "file/draft.h"
+#include "view/textcopy.h"
+
+#include <glib/gstdio.h>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace {
+
+constexpr guint DRAFT_DELAY_MS = 1500;
+constexpr gint64 COPY_STEP_US = 8000;
+
+struct Job {
+    std::string folder;
+    ProcessStamp owner;
+    DraftMeta meta;
+    std::vector<std::string> pieces;
+    guint64 changes = 0;    // the change count that the text holds
+    guint64 generation = 0; // committed only while it is still the current one
+};
+
+struct DraftingState {
+    GtkTextBuffer *buffer = nullptr;
+    bool attached = false;
+    std::string folder;
+    bool folder_tried = false;
+    bool failure_reported = false;
+    guint timer = 0;
+    guint copy_idle = 0;
+    guint64 changes = 0;   // every change of the buffer, counted
+    guint64 taken = 0;     // changes held by the newest draft taken (written or on its way)
+    guint64 committed = 0; // changes held by the draft on disk
+    bool writing = false;
+    std::unique_ptr<Job> pending; // taken while another one was being written
+};
+
+DraftingState drafting;
+
+// Guards the step from a written temporary file to the draft, so that a draft given up in the
+// main thread is never put back by a write that was under way.
+GMutex commit_lock;
+guint64 commit_generation = 1;
+
+bool document_modified() {
+    return drafting.buffer && gtk_text_buffer_get_modified(drafting.buffer);
+}
+
+void report_failure(const gchar *reason) {
+    if (drafting.failure_reported)
+        return;
+    drafting.failure_reported = true;
+    run_dialog_message(pub->mw ? pub->mw->window : nullptr, GTK_MESSAGE_ERROR,
+                       _("The unsaved text cannot be kept in a draft: %s"), reason);
+}
+
+const std::string &folder() {
+    if (!drafting.folder_tried) {
+        drafting.folder_tried = true;
+        GErrorOut error;
+        drafting.folder = statedir_folder("drafts", error.out());
+        if (error)
+            report_failure(error->message);
+    }
+    return drafting.folder;
+}
+
+DraftMeta current_meta() {
+    DraftMeta meta;
+    const DocumentInfo *fi = pub->fi;
+    meta.has_path = fi->path != nullptr;
+    meta.path = fi->path ? fi->path : "";
+    meta.has_charset = fi->charset != nullptr;
+    meta.charset = fi->charset ? fi->charset : "";
+    meta.forced = fi->forced;
+    meta.lineend = fi->lineend;
+    GtkTextIter cursor;
+    gtk_text_buffer_get_iter_at_mark(drafting.buffer, &cursor,
+                                     gtk_text_buffer_get_insert(drafting.buffer));
+    meta.cursor = gtk_text_iter_get_offset(&cursor);
+    meta.time = g_get_real_time() / G_USEC_PER_SEC;
+    return meta;
+}
+
+void write_in_thread(GTask *task, gpointer, gpointer data, GCancellable *) {
+    Job *job = static_cast<Job *>(data);
+    GError *error = nullptr;
+    bool ok = false;
+    try {
+        const std::string temp =
+            draft_write_temp(job->folder, job->owner, job->meta, job->pieces, false, &error);
+        if (!temp.empty()) {
+            g_mutex_lock(&commit_lock);
+            if (job->generation == commit_generation) {
+                ok = draft_commit(temp, &error);
+            } else {
+                g_unlink(temp.c_str()); // given up meanwhile
+                ok = true;
+            }
+            g_mutex_unlock(&commit_lock);
+        }
+    } catch (const std::bad_alloc &) {
+        g_clear_error(&error);
+        g_set_error_literal(&error, G_FILE_ERROR, G_FILE_ERROR_NOMEM, g_strerror(ENOMEM));
+    }
+    std::vector<std::string>().swap(job->pieces);
+    if (ok)
+        g_task_return_boolean(task, TRUE);
+    else
+        g_task_return_error(task, error);
+}
+
+void start_write(std::unique_ptr<Job> job);
+
+void cb_written(GObject *, GAsyncResult *result, gpointer) {
+    drafting.writing = false;
+    GTask *task = G_TASK(result);
+    const Job *job = static_cast<const Job *>(g_task_get_task_data(task));
+    GErrorOut error;
+    if (g_task_propagate_boolean(task, error.out()))
+        drafting.committed = job->changes;
+    else
+        report_failure(error->message);
+    if (drafting.pending)
+        start_write(std::move(drafting.pending));
+}
+
+void start_write(std::unique_ptr<Job> job) {
+    if (drafting.writing) {
+        drafting.pending = std::move(job);
+        return;
+    }
+    drafting.writing = true;
+    GTask *task = g_task_new(nullptr, nullptr, cb_written, nullptr);
+    g_task_set_task_data(task, job.release(), [](gpointer p) { delete static_cast<Job *>(p); });
+    g_task_run_in_thread(task, write_in_thread);
+    g_object_unref(task);
+}
+
+gboolean cb_copy_step(gpointer) {
+    try {
+        if (!textcopy_step(COPY_STEP_US))
+            return TRUE;
+        drafting.copy_idle = 0;
+        auto job = std::make_unique<Job>();
+        job->folder = drafting.folder;
+        job->owner = statedir_own_stamp();
+        job->meta = current_meta();
+        job->pieces = textcopy_take();
+        job->changes = drafting.taken = drafting.changes;
+        g_mutex_lock(&commit_lock);
+        job->generation = commit_generation;
+        g_mutex_unlock(&commit_lock);
+        start_write(std::move(job));
+    } catch (const std::bad_alloc &) {
+        textcopy_abort();
+        drafting.copy_idle = 0;
+        report_failure(g_strerror(ENOMEM));
+    }
+    return FALSE;
+}
+
+gboolean cb_draft_timer(gpointer) {
+    drafting.timer = 0;
+    if (!document_modified() || drafting.changes == drafting.taken)
+        return FALSE;
+    textcopy_start(drafting.buffer);
+    drafting.copy_idle = g_idle_add(cb_copy_step, nullptr);
+    return FALSE;
+}
+
+void arm_timer() {
+    if (drafting.timer || drafting.copy_idle || drafting.changes == drafting.taken)
+        return;
+    if (folder().empty())
+        return;
+    drafting.timer = g_timeout_add(DRAFT_DELAY_MS, cb_draft_timer, nullptr);
+}
+
+// Connected after the buffer's own handler, which sets the modified flag.
+void drafting_cb_changed(GtkTextBuffer *, gpointer) {
+    drafting.changes++;
+    if (document_modified())
+        arm_timer();
+}
+
+void drafting_cb_modified_changed(GtkTextBuffer *buffer, gpointer) {
+    if (!gtk_text_buffer_get_modified(buffer))
+        drafting_discard();
+    else
+        arm_timer();
+}
+
+void stop_taking() {
+    if (drafting.timer)
+        g_source_remove(drafting.timer);
+    if (drafting.copy_idle)
+        g_source_remove(drafting.copy_idle);
+    drafting.timer = drafting.copy_idle = 0;
+    textcopy_abort();
+    drafting.pending.reset();
+}
+
+} // namespace
+
+void drafting_init(GtkTextBuffer *buffer) {
+    g_return_if_fail(GTK_IS_TEXT_BUFFER(buffer));
+    drafting.buffer = buffer;
+    drafting_set_attached(TRUE);
+}
+
+void drafting_set_attached(gboolean attached) {
+    g_return_if_fail(drafting.buffer != nullptr);
+    if (bool(attached) == drafting.attached)
+        return;
+    drafting.attached = attached;
+    if (attached) {
+        g_signal_connect_after(drafting.buffer, "changed", G_CALLBACK(drafting_cb_changed),
+                               nullptr);
+        g_signal_connect(drafting.buffer, "modified-changed",
+                         G_CALLBACK(drafting_cb_modified_changed), nullptr);
+        return;
+    }
+    stop_taking();
+    g_signal_handlers_disconnect_by_func(drafting.buffer, (gpointer)drafting_cb_changed, nullptr);
+    g_signal_handlers_disconnect_by_func(drafting.buffer, (gpointer)drafting_cb_modified_changed,
+                                         nullptr);
+}
+
+void drafting_discard() {
+    stop_taking();
+    drafting.taken = drafting.committed = drafting.changes;
+    g_mutex_lock(&commit_lock);
+    commit_generation++;
+    if (!drafting.folder.empty())
+        draft_remove(drafting.folder, statedir_own_stamp());
+    g_mutex_unlock(&commit_lock);
+}
+
+bool drafting_bring_up_to_date(GError **error) {
+    if (!document_modified() || drafting.folder.empty())
+        return true;
+    const bool current = drafting.committed == drafting.changes && !drafting.writing &&
+                         !drafting.pending && !drafting.copy_idle;
+    if (current)
+        return true;
+    stop_taking();
+    GtkTextIter start, end;
+    gtk_text_buffer_get_bounds(drafting.buffer, &start, &end);
+    GCharPtr text(gtk_text_buffer_get_slice(drafting.buffer, &start, &end, TRUE));
+    std::vector<std::string> pieces(1);
+    pieces[0].assign(text.get());
+    text.reset();
+    // A write still under way in the worker must not land after this one.
+    g_mutex_lock(&commit_lock);
+    commit_generation++;
+    const bool ok =
+        draft_write(drafting.folder, statedir_own_stamp(), current_meta(), pieces, true, error);
+    g_mutex_unlock(&commit_lock);
+    if (ok)
+        drafting.committed = drafting.taken = drafting.changes;
+    return ok;
+}
+
+bool drafting_busy() {
+    return drafting.timer || drafting.copy_idle || drafting.writing || drafting.pending;
+}

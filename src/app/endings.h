@@ -1,0 +1,7 @@
+// The ways a process ends without the user's Quit: SIGTERM, SIGHUP and SIGINT (a logout, a
+// kill, Ctrl+C in the terminal) and a lost connection to the X server. The draft of a modified
+// document is brought up to date before the process goes.
+#pragma once
+
+// Called once, after the toolkit has opened the display.
+void endings_init();

@@ -1,0 +1,20 @@
+// The questions about work that an ended process left behind in the state folder.
+#pragma once
+
+#include <glib.h>
+#include <gtk/gtk.h>
+#include <string>
+
+// A time of the state folder (seconds since the epoch) as local date and time for the user.
+std::string recovery_time_text(gint64 unix_seconds);
+// The Yes/No/Cancel question about something left behind: question is a translated sentence
+// with two "%s", the display name and the time. GTK_RESPONSE_YES (take it back),
+// GTK_RESPONSE_NO (let it go), or GTK_RESPONSE_CANCEL (keep it for later; also when the
+// question is closed).
+gint recovery_ask_about(GtkWidget *parent, const gchar *question, const gchar *name,
+                        gint64 unix_seconds);
+// "Recover the unsaved text of '%s' from %s?" for a document's draft.
+gint recovery_ask(GtkWidget *parent, const gchar *name, gint64 unix_seconds);
+// Tells that what was left behind cannot be used (reason says why) and where it was put aside,
+// so that the user can still look at it.
+void recovery_report_unusable(GtkWidget *parent, const gchar *reason, const std::string &aside);

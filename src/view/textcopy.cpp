@@ -1,0 +1,144 @@
+#include "view/textcopy.h"
+
+#include "app/gptr.h"
+
+#include <algorithm>
+
+namespace {
+
+// Characters fetched by one slice: small enough that an edit inside a piece is cheap to apply.
+constexpr gint CHUNK_CHARS = 64 * 1024;
+
+struct Piece {
+    std::string bytes;
+    glong chars = 0;
+};
+
+struct CopyState {
+    GtkTextBuffer *buffer = nullptr; // the buffer whose handlers are connected
+    bool active = false;
+    std::vector<Piece> pieces;
+    gint copied = 0; // characters of the buffer, from its start, that the pieces hold
+};
+
+CopyState copy;
+
+gsize byte_at(const Piece &piece, glong chars) {
+    return gsize(g_utf8_offset_to_pointer(piece.bytes.data(), chars) - piece.bytes.data());
+}
+
+// The piece holding character offset (offset < copy.copied), and the offset of its start.
+size_t piece_at(gint offset, gint *start) {
+    gint at = 0;
+    for (size_t i = 0; i < copy.pieces.size(); i++) {
+        if (offset < at + copy.pieces[i].chars || i + 1 == copy.pieces.size()) {
+            *start = at;
+            return i;
+        }
+        at += gint(copy.pieces[i].chars);
+    }
+    *start = 0;
+    return 0;
+}
+
+void copy_cb_insert_text(GtkTextBuffer *, GtkTextIter *location, gchar *text, gint len, gpointer) {
+    if (!copy.active)
+        return;
+    // Run after the insertion: location has moved past the new text.
+    const glong chars = g_utf8_strlen(text, len);
+    const gint offset = gtk_text_iter_get_offset(location) - gint(chars);
+    if (offset >= copy.copied)
+        return;
+    gint start = 0;
+    Piece &piece = copy.pieces[piece_at(offset, &start)];
+    piece.bytes.insert(byte_at(piece, offset - start), text, gsize(len));
+    piece.chars += chars;
+    copy.copied += gint(chars);
+}
+
+void copy_cb_delete_range(GtkTextBuffer *, GtkTextIter *start_iter, GtkTextIter *end_iter,
+                          gpointer) {
+    if (!copy.active)
+        return;
+    gint from = gtk_text_iter_get_offset(start_iter);
+    gint to = gtk_text_iter_get_offset(end_iter);
+    if (from > to)
+        std::swap(from, to);
+    to = std::min(to, copy.copied);
+    if (from >= to)
+        return;
+    gint at = 0;
+    for (Piece &piece : copy.pieces) {
+        const gint piece_end = at + gint(piece.chars);
+        const gint a = std::max(from, at), b = std::min(to, piece_end);
+        if (a < b) {
+            const gsize first = byte_at(piece, a - at);
+            piece.bytes.erase(first, byte_at(piece, b - at) - first);
+            piece.chars -= b - a;
+        }
+        at = piece_end;
+    }
+    copy.copied -= to - from;
+}
+
+void connect_buffer(GtkTextBuffer *buffer) {
+    if (copy.buffer == buffer)
+        return;
+    if (copy.buffer) {
+        g_signal_handlers_disconnect_by_func(copy.buffer, (gpointer)copy_cb_insert_text, nullptr);
+        g_signal_handlers_disconnect_by_func(copy.buffer, (gpointer)copy_cb_delete_range, nullptr);
+        g_object_remove_weak_pointer(G_OBJECT(copy.buffer), (gpointer *)&copy.buffer);
+    }
+    copy.buffer = buffer;
+    g_object_add_weak_pointer(G_OBJECT(buffer), (gpointer *)&copy.buffer);
+    g_signal_connect_after(buffer, "insert-text", G_CALLBACK(copy_cb_insert_text), nullptr);
+    g_signal_connect(buffer, "delete-range", G_CALLBACK(copy_cb_delete_range), nullptr);
+}
+
+} // namespace
+
+void textcopy_start(GtkTextBuffer *buffer) {
+    g_return_if_fail(GTK_IS_TEXT_BUFFER(buffer));
+    connect_buffer(buffer);
+    copy.pieces.clear();
+    copy.copied = 0;
+    copy.active = true;
+}
+
+bool textcopy_step(gint64 budget_us) {
+    g_return_val_if_fail(copy.active, true);
+    const gint64 until = g_get_monotonic_time() + budget_us;
+    const gint total = gtk_text_buffer_get_char_count(copy.buffer);
+    while (copy.copied < total) {
+        GtkTextIter start, end;
+        gtk_text_buffer_get_iter_at_offset(copy.buffer, &start, copy.copied);
+        gtk_text_buffer_get_iter_at_offset(copy.buffer, &end, copy.copied + CHUNK_CHARS);
+        const gint fetched = gtk_text_iter_get_offset(&end) - copy.copied;
+        // The slice keeps every character, so offsets in the copy are the buffer's own.
+        GCharPtr slice(gtk_text_buffer_get_slice(copy.buffer, &start, &end, TRUE));
+        copy.pieces.push_back({slice.get(), fetched});
+        copy.copied += fetched;
+        if (g_get_monotonic_time() >= until)
+            break;
+    }
+    return copy.copied >= total;
+}
+
+std::vector<std::string> textcopy_take() {
+    std::vector<std::string> text;
+    text.reserve(copy.pieces.size());
+    for (Piece &piece : copy.pieces)
+        text.push_back(std::move(piece.bytes));
+    textcopy_abort();
+    return text;
+}
+
+void textcopy_abort() {
+    copy.pieces.clear();
+    copy.copied = 0;
+    copy.active = false;
+}
+
+bool textcopy_active() {
+    return copy.active;
+}

@@ -1,0 +1,46 @@
+// Draft records on any bytes: reading never fails unsafely, and whatever reads as a draft is
+// written back and read again unchanged.
+#include "file/draft.h"
+
+#include "app/gptr.h"
+
+#include <cstdlib>
+
+namespace {
+
+void check(bool ok) {
+    if (!ok)
+        abort();
+}
+
+const std::string &folder() {
+    static const std::string dir = [] {
+        GCharPtr d(g_dir_make_tmp("vellit-draft-fuzz-XXXXXX", nullptr));
+        return std::string(d.get());
+    }();
+    return dir;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    const gchar *bytes = reinterpret_cast<const gchar *>(data);
+    DraftMeta meta, only;
+    std::string text;
+    const bool whole = draft_parse(bytes, size, "fuzz", &meta, &text, nullptr);
+    const bool record = draft_parse(bytes, size, "fuzz", &only, nullptr, nullptr);
+    check(!whole || record);
+    if (!whole)
+        return 0;
+    check(g_utf8_validate(text.data(), gssize(text.size()), nullptr));
+    ProcessStamp owner{1, 1};
+    check(draft_write(folder(), owner, meta, {text}, false, nullptr));
+    DraftMeta again;
+    std::string text_again;
+    check(draft_read(draft_file_for(folder(), owner), &again, &text_again, nullptr));
+    check(text_again == text && again.has_path == meta.has_path && again.path == meta.path &&
+          again.has_charset == meta.has_charset && again.charset == meta.charset &&
+          again.forced == meta.forced && again.lineend == meta.lineend &&
+          again.cursor == meta.cursor && again.time == meta.time);
+    return 0;
+}

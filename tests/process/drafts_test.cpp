@@ -1,0 +1,187 @@
+// Drafts as the user meets them: unsaved text that survives a kill, a signal and a lost
+// display, offered back by the next start, and gone once nothing is unsaved.
+#include "support/draft_support.h"
+#include "support/process.h"
+
+#include <csignal>
+#include <glib.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+VellitProcess::Options in_state(const std::string &state_home, std::vector<std::string> args = {}) {
+    VellitProcess::Options options;
+    options.state_home = state_home;
+    options.args = std::move(args);
+    return options;
+}
+
+// Types text into a new editor and waits for its draft; the editor is then killed outright.
+pid_t leave_draft_behind(const VellitProcess::Options &options, const std::string &keys,
+                         const std::string &text, const std::string &want) {
+    VellitProcess p(options);
+    p.wait_window();
+    if (!keys.empty())
+        p.key(keys);
+    p.type(text);
+    EXPECT_TRUE(wait_draft_text(options.state_home, p.pid(), want));
+    kill(p.pid(), SIGKILL);
+    p.wait_exit();
+    return p.pid();
+}
+
+// Waits for the start-up question over the editor's window and answers it with keys.
+void answer_question(VellitProcess &p, const std::string &keys) {
+    const std::string main_window = p.wait_window();
+    std::string question;
+    ASSERT_TRUE(wait_for([&] {
+        return !(question = question_window(p.pid(), main_window)).empty();
+    })) << "no question";
+    key_to_window(question, keys);
+    ASSERT_TRUE(wait_for([&] { return question_window(p.pid(), main_window).empty(); }));
+}
+
+TEST(Drafts, KilledUntitledDocumentIsOfferedAndRestored) {
+    const std::string state = make_temp_dir();
+    const pid_t dead = leave_draft_behind(in_state(state), "", "hello draft", "hello draft");
+
+    VellitProcess p(in_state(state));
+    answer_question(p, "Return"); // Yes
+    EXPECT_TRUE(p.wait_title("*(Untitled)"));
+    // The text is this process's draft now, and the cursor is where it was: typing goes on.
+    EXPECT_TRUE(draft_file_of(state, dead).empty());
+    p.type("!");
+    EXPECT_TRUE(wait_draft_text(state, p.pid(), "hello draft!"));
+}
+
+TEST(Drafts, KilledNamedDocumentIsOfferedAndSavedWhereItBelonged) {
+    const std::string state = make_temp_dir();
+    const std::string file = make_temp_dir() + "/notes.txt";
+    write_file(file, "one\r\n");
+    leave_draft_behind(in_state(state, {file}), "ctrl+End", "two", "one\ntwo");
+
+    VellitProcess p(in_state(state, {file}));
+    answer_question(p, "Return");
+    ASSERT_TRUE(p.wait_title("*notes.txt"));
+    EXPECT_EQ(file_bytes(file), "one\r\n");
+    p.key("ctrl+s");
+    ASSERT_TRUE(p.wait_title("notes.txt"));
+    EXPECT_EQ(file_bytes(file), "one\r\ntwo"); // its line ending kept
+    EXPECT_TRUE(wait_for([&] { return draft_files(state).empty(); }));
+}
+
+TEST(Drafts, EndingSignalsLoseNothingTypedJustBefore) {
+    for (int signum : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(signum);
+        const std::string state = make_temp_dir();
+        VellitProcess p(in_state(state));
+        ASSERT_TRUE(p.wait_title("(Untitled)"));
+        p.type("quick");
+        // Well inside the delay after which a draft is written.
+        ASSERT_TRUE(p.wait_title("*(Untitled)"));
+        kill(p.pid(), signum);
+        EXPECT_EQ(p.wait_exit(), 128 + signum);
+        std::string text;
+        ASSERT_TRUE(draft_text_of(state, p.pid(), &text));
+        EXPECT_EQ(text, "quick");
+    }
+}
+
+TEST(Drafts, LostDisplayLeavesCompleteDraft) {
+    PrivateDisplay display;
+    ASSERT_TRUE(display.ready());
+    const std::string state = make_temp_dir();
+    VellitProcess p(in_state(state));
+    ASSERT_TRUE(p.wait_title("(Untitled)"));
+    p.type("the server goes");
+    ASSERT_TRUE(p.wait_title("*(Untitled)"));
+    display.kill_server();
+    EXPECT_EQ(p.wait_exit(), 1);
+    std::string text;
+    ASSERT_TRUE(draft_text_of(state, p.pid(), &text));
+    EXPECT_EQ(text, "the server goes");
+}
+
+TEST(Drafts, CancelKeepsTheDraftAndNoRemovesIt) {
+    const std::string state = make_temp_dir();
+    const pid_t dead = leave_draft_behind(in_state(state), "", "maybe", "maybe");
+    const std::string file = draft_file_of(state, dead);
+    {
+        VellitProcess p(in_state(state));
+        answer_question(p, "Escape"); // closing the question is Cancel
+        EXPECT_TRUE(p.wait_title("(Untitled)"));
+        EXPECT_EQ(draft_file_of(state, dead), file);
+        p.key("ctrl+q");
+        EXPECT_EQ(p.wait_exit(), 0);
+    }
+    VellitProcess p(in_state(state));
+    answer_question(p, "alt+n");
+    EXPECT_TRUE(p.wait_title("(Untitled)"));
+    EXPECT_TRUE(draft_files(state).empty());
+}
+
+TEST(Drafts, StartWithPipedTextOffersNoDraft) {
+    const std::string state = make_temp_dir();
+    const pid_t dead = leave_draft_behind(in_state(state), "", "older", "older");
+    VellitProcess::Options options = in_state(state);
+    const std::string piped = "piped\n";
+    options.stdin_text = &piped;
+    VellitProcess p(options);
+    ASSERT_TRUE(p.wait_title("(Untitled)"));
+    p.type("x");
+    ASSERT_TRUE(p.wait_title("*(Untitled)"));
+    // The question that comes is the save-changes one; No quits.
+    p.key("ctrl+q");
+    answer_question(p, "alt+n");
+    EXPECT_EQ(p.wait_exit(), 0);
+    EXPECT_FALSE(draft_file_of(state, dead).empty());
+}
+
+TEST(Drafts, NothingIsLeftOnceNothingIsUnsaved) {
+    struct Case {
+        const char *what;
+        const char *keys;
+        bool asks; // the save-changes question comes, answered No
+    } cases[] = {{"save", "ctrl+s", false}, {"undo", "ctrl+z", false}, {"quit", "ctrl+q", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string state = make_temp_dir();
+        const std::string file = make_temp_dir() + "/kept.txt";
+        write_file(file, "kept\n");
+        VellitProcess p(in_state(state, {file}));
+        ASSERT_TRUE(p.wait_title("kept.txt"));
+        p.type("x");
+        ASSERT_TRUE(wait_draft_text(state, p.pid(), "xkept\n"));
+        p.key(c.keys);
+        if (c.asks) {
+            answer_question(p, "alt+n");
+            EXPECT_EQ(p.wait_exit(), 0);
+        } else {
+            EXPECT_TRUE(p.wait_title("kept.txt"));
+        }
+        EXPECT_TRUE(wait_for([&] { return draft_files(state).empty(); }));
+    }
+}
+
+TEST(Drafts, OnlyTheDeadEditorsDraftIsOffered) {
+    const std::string state = make_temp_dir();
+    VellitProcess alive(in_state(state));
+    ASSERT_TRUE(alive.wait_title("(Untitled)"));
+    alive.type("from the live one");
+    ASSERT_TRUE(wait_draft_text(state, alive.pid(), "from the live one"));
+    leave_draft_behind(in_state(state), "", "from the dead one", "from the dead one");
+
+    VellitProcess third(in_state(state));
+    answer_question(third, "Return");
+    ASSERT_TRUE(third.wait_title("*(Untitled)"));
+    EXPECT_TRUE(wait_draft_text(state, third.pid(), "from the dead one", 3000));
+    // No second question: the save-changes question is the next one, and No quits.
+    third.key("ctrl+q");
+    answer_question(third, "alt+n");
+    EXPECT_EQ(third.wait_exit(), 0);
+    std::string text;
+    ASSERT_TRUE(draft_text_of(state, alive.pid(), &text));
+    EXPECT_EQ(text, "from the live one");
+}
+
+} // namespace

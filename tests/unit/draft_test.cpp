@@ -1,0 +1,242 @@
+// Draft files: what is written is read back exactly, damage is told apart from a draft, and
+// the listing offers only what ended processes left.
+#include "file/draft.h"
+
+#include "app/gptr.h"
+#include "support/files.h"
+
+#include <csignal>
+#include <fstream>
+#include <glib/gstdio.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+std::string temp_folder() {
+    GCharPtr dir(g_dir_make_tmp("vellit-draft-XXXXXX", nullptr));
+    return dir.get();
+}
+
+void put_bytes(const std::string &path, const std::string &bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// A stamp of our own id with another start time: a process that has ended.
+ProcessStamp dead_stamp(guint64 delta = 1) {
+    ProcessStamp stamp = statedir_own_stamp();
+    stamp.start_time += delta;
+    return stamp;
+}
+
+// A child that stays alive until killed; its stamp comes back through a pipe.
+struct LiveChild {
+    pid_t pid = -1;
+    ProcessStamp stamp;
+    LiveChild() {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        pid = fork();
+        if (pid == 0) {
+            const ProcessStamp own = statedir_own_stamp();
+            if (write(fds[1], &own, sizeof own) != sizeof own)
+                _exit(1);
+            pause();
+            _exit(0);
+        }
+        close(fds[1]);
+        if (read(fds[0], &stamp, sizeof stamp) != sizeof stamp)
+            stamp = ProcessStamp();
+        close(fds[0]);
+    }
+    ~LiveChild() {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+};
+
+std::vector<std::string> names_in(const std::string &folder) {
+    std::vector<std::string> names;
+    GDir *dir = g_dir_open(folder.c_str(), 0, nullptr);
+    while (const gchar *name = dir ? g_dir_read_name(dir) : nullptr)
+        names.push_back(name);
+    if (dir)
+        g_dir_close(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(Draft, RecordAndTextReadBackExactly) {
+    DraftMeta untitled;
+    untitled.time = 1766300000;
+    DraftMeta named;
+    named.has_path = true;
+    // A file name may hold any byte but '/' and NUL, a line feed and '%' included.
+    named.path = "/tmp/a b/x%41\n\xff\xfe.txt";
+    named.has_charset = true;
+    named.charset = "ISO-8859-15";
+    named.forced = 1;
+    named.lineend = 23;
+    named.cursor = 3;
+    named.time = 42;
+    const struct Case {
+        const char *what;
+        DraftMeta meta;
+        std::vector<std::string> pieces;
+    } cases[] = {
+        {"untitled, empty", untitled, {}},
+        {"named, in pieces", named, {"l\xC3\xA4ng", "\n\ntext=1\n", "", "end"}},
+        {"text that looks like a record", untitled, {"vellit draft 1\nlength=0\n\n"}},
+    };
+    const std::string folder = temp_folder();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(draft_write(folder, dead_stamp(), c.meta, c.pieces, true, nullptr));
+        const std::string file = draft_file_for(folder, dead_stamp());
+        DraftMeta meta;
+        std::string text;
+        ASSERT_TRUE(draft_read(file, &meta, &text, nullptr));
+        std::string want;
+        for (const std::string &p : c.pieces)
+            want += p;
+        EXPECT_EQ(text, want);
+        for (DraftMeta *m : {&meta}) {
+            EXPECT_EQ(m->has_path, c.meta.has_path);
+            EXPECT_EQ(m->path, c.meta.path);
+            EXPECT_EQ(m->has_charset, c.meta.has_charset);
+            EXPECT_EQ(m->charset, c.meta.charset);
+            EXPECT_EQ(m->forced, c.meta.forced);
+            EXPECT_EQ(m->lineend, c.meta.lineend);
+            EXPECT_EQ(m->cursor, c.meta.cursor);
+            EXPECT_EQ(m->time, c.meta.time);
+        }
+        DraftMeta only;
+        ASSERT_TRUE(draft_read_meta(file, &only, nullptr));
+        EXPECT_EQ(only.path, c.meta.path);
+        GStatBuf st;
+        ASSERT_EQ(g_stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+    }
+    // Nothing but the draft itself is left: the temporary files were renamed.
+    EXPECT_EQ(names_in(folder).size(), 1u);
+}
+
+TEST(Draft, DamageIsReportedNotRead) {
+    const std::string folder = temp_folder();
+    DraftMeta meta;
+    ASSERT_TRUE(draft_write(folder, dead_stamp(), meta, {"good text"}, false, nullptr));
+    const std::string good = file_bytes(draft_file_for(folder, dead_stamp()));
+    const size_t text_at = good.find("\n\n") + 2;
+    const struct Case {
+        const char *what;
+        std::string bytes;
+        bool record_readable;
+    } cases[] = {
+        {"cut short", good.substr(0, good.size() - 3), true},
+        {"bytes added", good + "more", true},
+        {"text not UTF-8", good.substr(0, text_at) + "good te\xff\xfe", true},
+        {"empty file", "", false},
+        {"other format", "vellit draft 2\n" + good.substr(15), false},
+        {"no end of record", good.substr(0, text_at - 1), false},
+        {"bad line ending", "vellit draft 1\nlineend=12\nlength=0\n\n", false},
+        {"no length", "vellit draft 1\ntime=5\n\n", false},
+        {"bad number", "vellit draft 1\ncursor=-1\nlength=0\n\n", false},
+        {"empty path", "vellit draft 1\npath=\nlength=0\n\n", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = folder + "/damaged.draft";
+        put_bytes(file, c.bytes);
+        DraftMeta m;
+        std::string text;
+        GErrorOut error;
+        EXPECT_FALSE(draft_read(file, &m, &text, error.out()));
+        ASSERT_TRUE(error);
+        EXPECT_NE(std::string(error->message).find("damaged.draft"), std::string::npos);
+        EXPECT_EQ(draft_read_meta(file, &m, nullptr), c.record_readable);
+    }
+    // A later field is passed over, so a newer draft's text is still read.
+    put_bytes(folder + "/newer.draft", "vellit draft 1\nmood=calm\nlength=2\n\nok");
+    DraftMeta m;
+    std::string text;
+    EXPECT_TRUE(draft_read(folder + "/newer.draft", &m, &text, nullptr));
+    EXPECT_EQ(text, "ok");
+}
+
+TEST(Draft, OnlyEndedProcessesDraftsAreListed) {
+    const std::string folder = temp_folder();
+    LiveChild live;
+    ASSERT_TRUE(statedir_stamp_alive(live.stamp));
+    DraftMeta meta;
+    for (const ProcessStamp &owner : {statedir_own_stamp(), live.stamp, dead_stamp(1)})
+        ASSERT_TRUE(draft_write(folder, owner, meta, {"x"}, false, nullptr));
+    const std::string dead_temp = draft_file_for(folder, dead_stamp(2)) + ".Ab12Cd";
+    const std::string live_temp = draft_file_for(folder, live.stamp) + ".Ab12Cd";
+    for (const std::string &f : {dead_temp, live_temp, folder + "/notes.txt",
+                                 folder + "/junk.draft", folder + "/1-2.damaged"})
+        put_bytes(f, "x");
+
+    const std::vector<DraftEntry> orphans = draft_list_orphans(folder);
+    ASSERT_EQ(orphans.size(), 1u);
+    EXPECT_EQ(orphans[0].file, draft_file_for(folder, dead_stamp(1)));
+    EXPECT_EQ(orphans[0].owner, dead_stamp(1));
+    // An ended process's unfinished write is cleared away; a live one's is left alone.
+    EXPECT_FALSE(g_file_test(dead_temp.c_str(), G_FILE_TEST_EXISTS));
+    EXPECT_TRUE(g_file_test(live_temp.c_str(), G_FILE_TEST_EXISTS));
+}
+
+TEST(Draft, AdoptedSetAsideAndRemoved) {
+    const std::string folder = temp_folder();
+    DraftMeta meta;
+    ASSERT_TRUE(draft_write(folder, dead_stamp(1), meta, {"one"}, false, nullptr));
+    ASSERT_TRUE(draft_write(folder, dead_stamp(2), meta, {"two"}, false, nullptr));
+    std::vector<DraftEntry> orphans = draft_list_orphans(folder);
+    ASSERT_EQ(orphans.size(), 2u);
+    // Written within the same tick of the clock, the two may come in either order.
+    if (orphans[0].owner == dead_stamp(2))
+        std::swap(orphans[0], orphans[1]);
+
+    ASSERT_TRUE(draft_adopt(orphans[0], folder, statedir_own_stamp(), nullptr));
+    const std::string aside = draft_set_aside(orphans[1].file, nullptr);
+    ASSERT_FALSE(aside.empty());
+    EXPECT_EQ(file_bytes(aside).substr(file_bytes(aside).size() - 3), "two");
+    EXPECT_TRUE(draft_list_orphans(folder).empty());
+    // A second draft set aside from the same process keeps the first.
+    ASSERT_TRUE(draft_write(folder, dead_stamp(2), meta, {"again"}, false, nullptr));
+    const std::string second = draft_set_aside(draft_file_for(folder, dead_stamp(2)), nullptr);
+    EXPECT_NE(second, aside);
+    EXPECT_TRUE(g_file_test(aside.c_str(), G_FILE_TEST_EXISTS));
+
+    std::string text;
+    ASSERT_TRUE(draft_read(draft_file_for(folder, statedir_own_stamp()), &meta, &text, nullptr));
+    EXPECT_EQ(text, "one");
+    EXPECT_TRUE(draft_remove(folder, statedir_own_stamp()));
+    EXPECT_TRUE(draft_remove(folder, statedir_own_stamp())); // nothing left is fine
+    EXPECT_EQ(names_in(folder).size(), 2u);                  // the two set aside
+}
+
+// A file-size limit makes the write fail part-way, as a full disk would.
+TEST(Draft, WriteFailureLeavesNothing) {
+    const std::string folder = temp_folder();
+    struct rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 64;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    GErrorOut error;
+    const bool written =
+        draft_write(folder, dead_stamp(), DraftMeta(), {std::string(1000, 'x')}, true, error.out());
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, SIG_DFL);
+    EXPECT_FALSE(written);
+    ASSERT_TRUE(error);
+    EXPECT_NE(std::string(error->message).find(g_strerror(EFBIG)), std::string::npos);
+    EXPECT_TRUE(names_in(folder).empty());
+}
+
+} // namespace
