@@ -3,21 +3,13 @@
 #include "app/dialog.h"
 #include "app/gptr.h"
 #include "app/i18n.h"
+#include "app/recovery.h"
 #include "app/state.h"
 #include "file/saveguard.h"
 
 #include <string>
 
 namespace {
-
-std::string local_time_text(gint64 unix_seconds) {
-    GDateTime *local = g_date_time_new_from_unix_local(unix_seconds);
-    if (!local)
-        return std::to_string(unix_seconds);
-    GCharPtr text(g_date_time_format(local, "%x %X"));
-    g_date_time_unref(local);
-    return text ? text.get() : std::to_string(unix_seconds);
-}
 
 void offer(SaveguardCopy &copy) {
     GCharPtr name(g_filename_display_name(copy.target.c_str()));
@@ -60,12 +52,9 @@ void interrupted_offer() {
 }
 
 gint interrupted_ask(GtkWidget *parent, const gchar *name, gint64 unix_seconds) {
-    const std::string when = local_time_text(unix_seconds);
     // TRANSLATORS: Asked at start-up after a save was cut short (by a crash or a power
     // failure); the first %s is the file's name, the second the date and time of the save.
-    const gint response = run_dialog_message_question(
+    return recovery_ask_about(
         parent, _("Saving '%s' was interrupted at %s. Put back the text the file had before?"),
-        name, when.c_str());
-    return response == GTK_RESPONSE_YES || response == GTK_RESPONSE_NO ? response
-                                                                       : GTK_RESPONSE_CANCEL;
+        name, unix_seconds);
 }
