@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The least a GTK+ 2 program must do to show a file: read it whole, convert it when a set is
 // named, and set it into a shown text view. The open benchmark runs it beside vellit.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The bare GTK+ 2 program the start-up benchmark compares vellit with: a window with a menu
 // bar (five menus of stock items) over a text view in a scrolled window, titled like vellit's
 // empty document.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Throughput of detect_charset on ASCII and UTF-8 text, beside GLib's own UTF-8 validation of
 // the same bytes (the least any detection must do).
 #include "file/charset.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What keeping drafts costs the editor: the longest stall of the main loop while one draft of a
 // 1, 20 and 100 MB document is taken, beside a bare draft fetched and written in one piece in
 // the main thread; and typing into a 20 MB document with drafts on, beside drafts off.

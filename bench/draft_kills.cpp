@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Kills vellit at random moments while a script types, and prints how far behind the last
 // keystroke the kept drafts were.
 //   bench/run-draft-kills.sh [BUILD_DIR] [KILLS] [SEED]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The cost of drawing the line-number margin of one screen, for a short and for a very long
 // document, beside a bare text view whose left border window the toolkit alone paints.
 //   tests/support/xvfb-run.sh build/bench/bench_linenum_draw

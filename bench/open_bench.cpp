@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Opening a file from the command line until the window is shown and the process is idle,
 // vellit beside the bare GTK+ 2 program, in alternate runs; prints medians and ratios of the
 // time and of the peak resident memory (VmHWM). Needs an X display.

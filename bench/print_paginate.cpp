@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Pagination of a 20 MB document by the program's own "begin-print" handler, beside bare
 // Pango layouts of the same text at the same width in a print operation of their own: one
 // layout per group of whole lines (as the program does), and, for 1 MB, one layout of all.

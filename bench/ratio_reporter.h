@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A console reporter that remembers each benchmark's time per iteration, so that a program
 // can print the ratios of its runs to their bare counterparts at the end.
 #pragma once

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The cost of keeping drafts: main-loop stalls at 1, 20 and 100 MB, and typing with drafts on
 # and off, under a private Xvfb with a private state folder.
 #   bench/run-draft-cost.sh [BUILD_DIR] [ROUNDS]

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Kills the editor at random moments while typing, 200 times by default, under a private Xvfb
 # with a window manager, and prints what the drafts kept.
 #   bench/run-draft-kills.sh [BUILD_DIR] [KILLS] [SEED]

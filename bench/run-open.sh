@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The file-open benchmark: makes the three test files and runs bench_open_bench on each under
 # a private Xvfb. Usage: bench/run-open.sh [BUILD_DIR] [RUNS]
 set -eu

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The long random soak of the real window under a private Xvfb: many user actions with a
 # seed from the clock (printed, with the actions per second). Give the sanitizer build's
 # folder to run it under AddressSanitizer and UndefinedBehaviorSanitizer.

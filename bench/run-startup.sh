@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Start-up time of vellit beside a bare GTK+ 2 window, under a private Xvfb.
 #   bench/run-startup.sh [BUILD_DIR] [RUNS]
 set -eu

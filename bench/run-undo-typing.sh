@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Typing, Undo and Redo with the undo recorder attached and detached, under a private Xvfb.
 #   bench/run-undo-typing.sh [BUILD_DIR] [ROUNDS]
 set -eu

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Search and replace on a 50 MB document, each beside the bare toolkit loop doing the same
 // work on the same buffer, in alternating runs; prints medians and their ratios.
 //   bench/run-search.sh [BUILD_DIR] [RUNS]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Start-up benchmark: time from exec to a mapped top-level window carrying the expected title,
 // for vellit and for the bare GTK+ 2 program, in alternating runs under the same X server.
 //   bench_startup_driver VELLIT BARE [RUNS]

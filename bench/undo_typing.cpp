@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Typing benchmark: 100,000 characters (words, spaces, Returns) typed through the real key
 // path of the main window, with the undo recorder attached and detached in alternating rounds,
 // then Undo back to the start and Redo to the end; prints the ratios and the history's memory.

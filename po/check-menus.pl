@@ -1,4 +1,5 @@
 #!/usr/bin/perl
+# SPDX-License-Identifier: GPL-2.0-or-later
 # check-menus.pl CATALOGUE.po: the menu paths of a catalogue must keep their shape (as many
 # parts as the English), name each menu exactly as its own translation does without the "_",
 # and give no two items of one menu (nor two menus of the bar) the same mnemonic key.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # check-po.sh PO_DIR FRESH_POT: fails when the committed template differs from FRESH_POT (the
 # one the build extracted from the sources now), or a catalogue named in LINGUAS is behind
 # the template, incomplete, has fuzzy entries, or gives two items of one menu the same

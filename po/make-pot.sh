@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # make-pot.sh SOURCE_DIR OUTPUT VERSION: extracts the translatable texts of the files that
 # po/POTFILES.in lists into the template OUTPUT.
 set -eu

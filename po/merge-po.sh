@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # merge-po.sh PO_DIR: brings every catalogue named in PO_DIR/LINGUAS up to the template.
 set -eu
 dir=$1

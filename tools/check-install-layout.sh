@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Checks that an installed tree holds every file vellit installs.
 #   tools/check-install-layout.sh PREFIX
 # PREFIX is the staged prefix (cmake --install BUILD --prefix PREFIX) or the usr/ folder of an

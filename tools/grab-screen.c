@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 /* Saves a rectangle of the X screen as a PNG file, for the README's screenshot.
  *   grab-screen OUT.png X Y WIDTH HEIGHT */
 #include <gtk/gtk.h>

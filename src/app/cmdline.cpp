@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the arguments left after the options ask for.
 #include "app/cmdline.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the arguments left after the options ask for: the file to open, standard input, and
 // where the cursor goes.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The commands of the File and Edit menus and their keyboard-only companions.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The settings file: window size, font and the three check options of the Options menu.
 #pragma once
 

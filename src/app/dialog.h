@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Message dialogs: every error, warning, notice and question of the program goes through these.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Another program's changes to the open file: looked for when the main window gains the focus
 // and before each save.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The draft is taken in three stages, so that a large document never stalls the editor: a
 // timer after the first change not yet drafted, a copy of the text in short steps between
 // events (view/textcopy), and the writing of the bytes in a worker thread.

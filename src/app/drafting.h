@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Keeping a draft of the document while it is modified: written about 1.5 s after the first
 // change it does not hold yet, removed when the document stops being modified.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The ways a process ends without the user's Quit: SIGTERM, SIGHUP and SIGINT (a logout, a
 // kill, Ctrl+C in the terminal) and a lost connection to the X server. The draft of a modified
 // document is brought up to date before the process goes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Owners for GLib memory: unique_ptr aliases whose deleters call the GLib release functions.
 #pragma once
 

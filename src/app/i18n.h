@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Translation macros of the text domain "vellit".
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/interrupted.h"
 
 #include "app/dialog.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Saves that an ended process left half done: at start-up, the user is told and may have the
 // file's old text put back.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The program's entry point: command line, main window, first document, main loop.
 #include "app/cmdline.h"
 #include "app/drafting.h"

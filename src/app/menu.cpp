@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // GtkItemFactory is deprecated in later toolkits but is the menu builder of GTK+ 2.
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The menu bar, built from one item table, with the accelerators added beside it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The menu items other modules ask about: lookup by path and the items whose sensitivity
 // follows the document, the selection, the clipboard and the first accepted search.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The commands of the Options menu: each hands the main view to the feature it switches.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Drafts that ended processes left behind, offered back at start-up.
 #pragma once
 

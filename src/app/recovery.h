@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The questions about work that an ended process left behind in the state folder.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Starting further processes of the program: File -> New and the extra files of a drop.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The start-up steps that follow the command line, in the order main runs them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The program-wide record: the current document and the main window's widgets.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The top-level window a widget sits in: the parent of its dialogs, the holder of its title.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The main window: menu bar above a scrolled text view.
 #pragma once
 

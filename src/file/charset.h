@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Character-set tables keyed by the locale, and detection of a text's character set.
 #pragma once
 

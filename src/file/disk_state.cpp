@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the program last knew of a document's file, and whether another program has changed it.
 #include "file/disk_state.h"
 

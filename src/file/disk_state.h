@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the program last knew of a document's file, and whether another program has changed it
 // since: identity, size and times from one stat, and a digest of the bytes to tell a mere
 // touch from new contents of the same size.

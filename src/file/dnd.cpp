@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Drops onto the view: lists of files are opened, text is left to the view's own handler
 // after the undo history has been prepared for it.
 #include "file/dnd.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A document's bytes on disk and the text the editor holds, turned into each other without a
 // window: line endings, character sets with their detection and fallback, the zero-byte cut,
 // the size limits and the safe write.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A draft file is a short record of "key=value" lines after a first line naming the format,
 // an empty line, and the text itself. Path and character set are %-escaped, so that any bytes
 // of a file name survive and the record stays one line per field.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Drafts: copies of unsaved text kept in the state folder, one file per process, so that what
 // was typed survives the process. Writing, reading, listing and setting aside; no toolkit.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Moving documents between the disk and the buffer.
 #pragma once
 

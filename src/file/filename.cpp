@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Names and probes of document paths: the display name, the writability test, arguments and
 // URIs as paths.
 #include "file/filename.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Names and probes of document paths, below everything that shows or moves a document.
 #pragma once
 

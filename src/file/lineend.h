@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Line-ending styles: detection, normalisation to LF, and conversion back for saving.
 #pragma once
 

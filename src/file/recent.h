@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The desktop's list of recently used files, which the file chooser shows too.
 #pragma once
 

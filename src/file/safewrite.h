@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Writing a document's bytes to its file so that a failure never leaves it damaged.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The folder holds, per guarded save, files named "STAMP.KEY.KIND": KIND "temp" is a note whose
 // contents are the path of a temporary file ".vellit-KEY", "part" a copy still being written,
 // "old" a complete copy: a record of "key=value" lines after a line naming the format, an

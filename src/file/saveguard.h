@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What a save in progress keeps in the state folder "saves" so that a kill cannot cost the
 // user a file: a note of each temporary file, written before the temporary exists, and a
 // complete, flushed copy of a file's old bytes before the file is rewritten in place. A later

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The open and save dialog with its character-coding and line-ending menus.
 #pragma once
 

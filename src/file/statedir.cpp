@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The state folders and process stamps.
 #include "file/statedir.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The program's folders in the user's state directory, and the identity of running processes,
 // so that what a process left behind there can be told apart from what a live one still uses.
 #pragma once

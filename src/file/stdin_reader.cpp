@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Reading standard input from the main loop, so that the window never waits for a writer.
 #include "file/stdin_reader.h"
 

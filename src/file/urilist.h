@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Reading the URI lists of file drops: which entries name local files, and which do not.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Jump To: a spin button over the document's line numbers, starting at the cursor's line.
 #include "search/jump.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The Jump To dialog: moves the cursor to the start of a line chosen by number.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The Find and Replace dialogs, and replacing with a question at each occurrence or at once.
 #include "search/replace.h"
 

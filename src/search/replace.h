@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The find and replace dialogs and the replace loop that follows an accepted Replace dialog.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The search state, Find Next and Find Previous, and the marking of every occurrence.
 #include "search/search.h"
 

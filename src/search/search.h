@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Searching the document, the find and replace dialogs, and jumping to a line.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The two iterator searches, built when the library that usually provides them is absent.
 // Case-insensitive matching folds each character on its own (case folding, then canonical
 // decomposition), so every folded byte can be traced back to one character of the buffer.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Text-iterator search with an optional case-insensitive mode: the library's own when it is
 // installed, else the program's implementation of the same two functions.
 #pragma once

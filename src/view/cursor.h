@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The buffer's cursor: the iterator at it, and scrolling it into the main view.
 #pragma once
 

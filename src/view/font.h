@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The document's font: applied by name, read back, and chosen in the font dialog.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The "searched" and "replaced" tags, cleared by the first change after a search armed them;
 // pastes take the clipboard as plain text so that marks are not copied along.
 #include "view/hlight.h"

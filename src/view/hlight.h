@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Marks of search matches and replacements, removed at the next change of the buffer.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Automatic indentation on Return, block indent and unindent, and the tab width in
 // characters with the view's pixel tab stops.
 #include "view/indent.h"

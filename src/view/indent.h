@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Automatic indentation, block indent and unindent, and the tab width with its toggle.
 #pragma once
 

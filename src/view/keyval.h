@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The key of the keystroke being handled, kept by the view's key handler for the undo
 // recorder's grouping of typed runs.
 #pragma once

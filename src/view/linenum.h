@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The line-number margin in the view's left border window.
 #pragma once
 

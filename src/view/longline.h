@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Lines too wide for the X server: its coordinates are 16 bits, so a line wider than about
 // 32,000 pixels is drawn as garbage. A document holding one is shown wrapped.
 #pragma once

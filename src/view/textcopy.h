@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A copy of a buffer's whole text taken in short steps between events, so that copying a large
 // document never holds up the main loop for long. Changes to the part already copied are made
 // to the copy as they happen: the finished copy is the text as it stands after the last step.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The change recorder and the undo and redo histories of the one buffer.
 #include "view/undo.h"
 

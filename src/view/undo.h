@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Undo and redo of the user's changes to the buffer, with typed runs grouped into steps.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A guard for one user action on a buffer: the undo recorder sees the changes made while it
 // lives. Nested actions are counted by the toolkit.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The editing widget: a text view with this editor's key bindings and buffer handlers.
 #pragma once
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The desktop entry validates and offers what a menu and a file manager need.
 #   desktop_test.sh DESKTOP_FILE
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Installs the build into a scratch prefix and checks that every file is there.
 #   install_test.sh BUILD_DIR
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The manual page has no mandoc message above STYLE, no formatter warning, and names every
 # command-line option.
 #   manpage_test.sh MAN_PAGE VELLIT_BINARY

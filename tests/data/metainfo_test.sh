@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The AppStream metainfo validates without errors or warnings (pedantic notes are allowed).
 #   metainfo_test.sh METAINFO_FILE
 set -uo pipefail

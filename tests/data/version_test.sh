@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The package and the metainfo release state the project's version.
 #   version_test.sh PROJECT_VERSION
 set -uo pipefail

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Detection under every encoding code and both kinds of locale set; the UTF-8 judgement must
 // agree with GLib's on every input.
 #include "file/charset.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The settings-file reader on any bytes: every value it takes passes the reader's own checks,
 // and whatever it cannot read keeps its default.
 #include "app/config.h"

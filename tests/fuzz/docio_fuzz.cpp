@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Reading any bytes in a few sets, chosen or detected, gives valid UTF-8 text that ends where
 // the first zero byte was (the first zero character, in a set whose text holds zero bytes),
 // holds no CR unless its mixed line endings are kept, and survives a write in its own line

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Draft records on any bytes: reading never fails unsafely, and whatever reads as a draft is
 // written back and read again unchanged.
 #include "file/draft.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Line-ending detection, normalisation and conversion keep their promises on any bytes.
 #include "file/lineend.h"
 

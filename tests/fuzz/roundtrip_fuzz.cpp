@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A document opened and saved without an edit gets its own bytes back: detection or the chosen
 // set, the conversion to UTF-8, the line endings (made LF, or kept when mixed) and the way
 // back. Where the bytes may rightly differ, the text read back must still be the same.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Piped input through a real pipe, written in chunks while the reader runs in the main loop:
 // it delivers exactly the bytes written, or refuses them at the limit, and the text start-up
 // makes of them is valid UTF-8, the bytes themselves where they are valid in the set.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Command-line arguments and URIs to paths: every path is absolute, and a path turned into a
 // "file:" URI comes back as the same path.
 #include "app/gptr.h"

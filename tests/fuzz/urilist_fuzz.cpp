@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Dropped URI lists on any bytes: every entry is either a local absolute path or refused (not
 // empty, no line break), and there are no more entries than lines.
 #include "app/gptr.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // main() of the translation tests: the text domain is bound to this build's catalogues before
 // the toolkit starts, as the program binds its own before it parses the command line (GLib
 // decides at its first lookup whether the default domain is translated at all).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The program's texts under a real locale, taken from the environment as a user's would be,
 // with the catalogues of this build (bound by locale_main.cpp).
 #include "app/commands.h"

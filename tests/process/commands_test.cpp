@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The commands as the window manager and the desktop see them: keep-above, New starting
 // another process, and the settings file written when quitting.
 #include "app/version.h"

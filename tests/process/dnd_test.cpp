@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Files dropped onto the real program from another window: the first opens here, every
 // further one in a new process, started after the settings have been written once.
 #include "app/version.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Killed at random moments while typing, the editor always leaves a text it really held, and
 // one that is at most 2 s behind the last keystroke (a longer run: bench/run-draft-kills.sh).
 #include "support/kill_run.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Drafts as the user meets them: unsaved text that survives a kill, a signal and a lost
 // display, offered back by the next start, and gone once nothing is unsaved.
 #include "support/draft_support.h"

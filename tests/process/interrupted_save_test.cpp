@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Saves killed part-way, met by the next start of the real program: the temporary file of a
 // killed save is removed, and a file killed while rewritten in place is offered back.
 #include "file/saveguard.h"

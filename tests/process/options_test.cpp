@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The command line of the real binary: --version, option errors, quitting.
 #include "app/version.h"
 #include "support/process.h"

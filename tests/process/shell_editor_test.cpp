@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The program as the shell's editor: git and sudoedit wait for it and take what it saved.
 #include "support/process.h"
 

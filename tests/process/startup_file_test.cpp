@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Start-up with a document: piped standard input, a file named on the command line with
 // "--jump" and "--codeset", and paths that are no documents. The text shown is read back
 // through the PRIMARY selection after selecting it with the view's own keys.

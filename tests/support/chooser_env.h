@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The file chooser keeps a list of recent files and its own settings; tests keep both out of
 // the user's folders.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Answers the program's modal dialogs in the widget tests. A modal dialog runs a main loop of
 // its own, so one timer of the main loop polls every track of steps; a track runs a step once
 // its condition holds. Tracks go on independently: while one step's act runs a dialog, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Drives a dialog that stays open across several steps (a file chooser that is run again,
 // a menu choice that opens a dialog of its own): one track of the dialog driver, beside the
 // one of EditorTest::answer_next_dialog, which answers the dialogs a step opens in turn.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Looking at the drafts that vellit processes keep in a state folder, and a display of a
 // test's own that the test can take away under a running editor.
 #pragma once

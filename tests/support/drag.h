@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Real drags under the test's X server: a GTK+ 2 drag source in a process of its own
 // (VELLIT_DRAG_SOURCE) and pointer moves with xdotool.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 /* A bare GTK+ 2 window that drags the bytes of a file in the targets named on its command
  * line, for the drag-and-drop tests. It reports on standard output, one line each:
  * "ready" once shown, "begin" when a drag starts, "accepted" once a destination takes it,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Helpers for tests of editing through the real window: loading a document as Open does,
 // switching Auto Indent, pasting with Ctrl+V, and walking the whole undo history.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "support/editor_fixture.h"
 
 #include "app/gptr.h"

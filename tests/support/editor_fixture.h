@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // In-process tests of the real main window: real key events through the toolkit's event
 // path, modal dialogs answered by the dialog driver, conditions awaited with a time-out.
 #pragma once

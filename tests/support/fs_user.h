@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // File permissions as an ordinary user sees them, also when the tests run as root (who may
 // write any file): between begin() and end(), this thread's file-system checks are those of
 // the user "nobody".

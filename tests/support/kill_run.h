@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Kills a vellit at random moments while a script types into it, and checks each time what
 // its draft kept: a text the buffer really held, and how far behind the last keystroke it was.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Runs the built vellit binary under the test's X server: waits for its window, types keys,
 // reads the title, captures standard output and the exit status.
 #pragma once

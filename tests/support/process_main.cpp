@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // main() of the process tests: a hung test reports its stacks instead of timing out silently.
 #include "support/watchdog.h"
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Runs a libFuzzer target over its seed corpus for a bounded time; a finding fails the test
 # and its input is kept in fuzz-artifacts/ of the working folder.
 set -eu

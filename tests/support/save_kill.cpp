@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "support/save_kill.h"
 
 #include "app/gptr.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Saves run by a forked child and killed outright part-way, as a crash or a kill would end the
 // editor while it writes a file.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "support/search_support.h"
 
 #include "support/editor_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Helpers for the search, replace and jump tests: widgets inside a dialog, typing into a
 // dialog with real key events, the ranges a tag covers, and a scripted question answerer.
 #pragma once

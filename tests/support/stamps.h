@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Process stamps of other processes, for tests of what processes leave in the state folder.
 #pragma once
 

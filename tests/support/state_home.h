@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A state folder private to one test executable, for the tests that save files: GLib reads
 // XDG_STATE_HOME once per process, so it is set up as a global environment before any test.
 #pragma once

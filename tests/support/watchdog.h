@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A test that hangs prints the stacks of its process and fails, instead of waiting for
 // the suite's time-out with nothing to show.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // main() of the widget tests: the toolkit is initialised once, with private settings and state
 // folders.
 #include "app/gptr.h"

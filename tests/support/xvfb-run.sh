@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Runs a command under a private Xvfb (and, with --wm, the openbox window manager).
 # Xvfb picks a free display itself (-displayfd), so many of these can run at once.
 set -u

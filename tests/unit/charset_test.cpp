@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Locale-keyed character-set rows and detection. The encoding code and GLib's locale set are
 // fixed once per process, so every case runs in a forked child with its own environment.
 #include "file/charset.h"

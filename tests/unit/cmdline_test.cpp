@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The arguments after the options: which file, standard input, and the cursor's position.
 #include "app/cmdline.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Reading the settings file: the version test, and hand-edited or damaged files.
 #include "app/config.h"
 #include "app/gptr.h"

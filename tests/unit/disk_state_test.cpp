@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Telling another program's change of a file from a touch and from the program's own writes.
 #include "file/disk_state.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The rules of reading a document's bytes into text and writing text back, without a display:
 // line endings, character sets with their fallback, the zero-byte cut, refused files and the
 // reasons a write fails.

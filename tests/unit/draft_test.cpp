@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Draft files: what is written is read back exactly, damage is told apart from a draft, and
 // the listing offers only what ended processes left.
 #include "file/draft.h"

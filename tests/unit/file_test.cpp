@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // File names, the writability test and the safe writing of a document's bytes, without a
 // display. Permission cases run as an unprivileged user in a child when the tests run as root.
 #include "file/filename.h"

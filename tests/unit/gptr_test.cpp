@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The owners of GLib memory.
 #include "app/gptr.h"
 

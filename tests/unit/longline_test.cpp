@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Whether a text holds a line too wide to draw unwrapped, before it goes into a buffer.
 #include "view/longline.h"
 

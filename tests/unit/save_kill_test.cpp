@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Saves killed outright at many moments of a large write, on both ways a file is saved: by a
 // temporary file renamed over it (here a file whose name is 250 bytes long) and in place (a
 // file with two hard links). After each kill, what the next start does: the file holds its

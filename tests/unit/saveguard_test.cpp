@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The guards of a save in the state folder: notes of temporary files and copies of old bytes,
 // what a later start removes or offers back, and putting old bytes back.
 #include "file/saveguard.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // State folders and process stamps: a stamp names one process, not whichever reuses its id.
 #include "file/statedir.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Reading a pipe from the main loop: late, in pieces, with zero bytes, given up, at the size
 // limit; and the text the bytes give.
 #include "file/stdin_reader.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A copy taken in steps while the buffer changes between them is the buffer's text at the end.
 #include "view/textcopy.h"
 

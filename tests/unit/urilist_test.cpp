@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Reading dropped URI lists: local files are kept in order, everything else is refused.
 #include "app/gptr.h"
 #include "file/urilist.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The File and Edit commands on the real main window: the save-changes question, Open,
 // Save, Save As, Ctrl+W, Quit, the edit commands and the About box.
 #include "app/commands.h"

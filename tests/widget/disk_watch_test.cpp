@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Another program's changes to the open file, at focus-in and at Save, for a document with
 // and without changes of its own, answered Yes and No.
 #include "app/commands.h"

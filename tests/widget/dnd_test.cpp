@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Real drags onto the main view: text from another program's window, a selection moved
 // inside the view, and files, whose first one replaces the document.
 #include "app/commands.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Drafts inside the editor: a recovered draft becomes the document it was, a damaged one is
 // reported once and kept aside, and the draft follows the save-changes question's answers.
 #include "app/drafting.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Reading documents into the main view and writing them back: character sets, line endings,
 // the errors and warnings shown over the window, and saves that fail part-way.
 #include "app/commands.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The font dialog: preselection, Cancel, a new font and the tab stops that follow it.
 #include "app/config.h"
 #include "app/gptr.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The search marks: removed together at the first change once armed, kept while disarmed,
 // and never carried along by copy and paste.
 #include "support/editor_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Indentation through the real keys: Return with Auto Indent, block indent and unindent with
 // Tab and Shift+Tab, the Ctrl+Tab width toggle and the pixel tab stops of the view's font.
 #include "support/edit_helpers.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The start-up question about a save that an ended process left half done: Yes puts the old
 // text back exactly, No keeps the file as it is, Cancel asks again at a later start; a file
 // that holds wholly old or wholly new text needs no question.

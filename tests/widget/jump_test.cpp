@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Jump To: the range the spin button offers, and where the cursor lands.
 #include "app/search_commands.h"
 #include "app/startup.h"

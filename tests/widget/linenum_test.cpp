@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The line-number margin of the main view: its width, and what it paints, read back from the
 // X server.
 #include "app/gptr.h"

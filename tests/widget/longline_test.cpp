@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A document with a line too wide for the X server is shown wrapped, the user is told once,
 // and the Word Wrap choice in the menu and the settings file stays the user's.
 #include "app/config.h"

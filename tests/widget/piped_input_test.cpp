@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Piped text into the real main window at a small size limit: shown under it, refused with a
 // message at it, the window then empty and usable.
 #include "app/startup.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Printing through real print operations: exported to PDF, through the print dialog with the
 // file printer, and through the toolkit's preview; the PDF files are read back with poppler.
 #include "app/commands.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The Replace dialog and the replace loop: all at once with its count, its marks and its
 // single undo step, and the asking mode answered occurrence by occurrence.
 #include "app/search_commands.h"

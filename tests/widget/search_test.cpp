@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Find, Find Next and Find Previous through the real window: selections, wrap-around, the
 // "searched" marks, Match case, and the Find dialog's OK button.
 #include "app/menu_items.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A seeded random soak of the real window: thousands of user actions (typing, deleting,
 // moving, selecting, pasting, Undo and Redo, indenting, Find, Replace all, Jump To, the
 // Options toggles, saving and reopening) with the dialogs answered, and checkpoints that the

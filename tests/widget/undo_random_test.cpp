@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Mixed editing from a seeded random sequence: Undo back to the start and Redo to the end
 // retrace it exactly, and the document never reads as unmodified while it differs from the
 // last saved text. VELLIT_TEST_SEED=<n> runs one chosen seed.

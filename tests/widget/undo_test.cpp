@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Undo and redo through the real window: which keystrokes form one step, where the cursor
 // lands, the Undo and Redo items, and the modified flag against the saved step.
 #include "app/menu_items.h"

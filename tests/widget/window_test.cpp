@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The main window at start-up: title, menu sensitivity, accelerators, keyval memory,
 // right click, message dialogs.
 #include "app/dialog.h"
