@@ -78,13 +78,9 @@ bool unescape_into(const char *value, std::string *out) {
     return true;
 }
 
-// One "key=value" line into the record; false for anything malformed.
-bool parse_field(const char *line, DraftMeta *meta, guint64 *length, bool *has_length) {
-    const char *eq = strchr(line, '=');
-    if (!eq)
-        return false;
-    const std::string key(line, eq - line);
-    const char *value = eq + 1;
+// One field of the record; false for anything malformed.
+bool parse_field(const std::string &key, const char *value, DraftMeta *meta, guint64 *length,
+                 bool *has_length) {
     gint64 n = 0;
     if (key == "path")
         return (meta->has_path = unescape_into(value, &meta->path));
@@ -107,21 +103,12 @@ bool parse_field(const char *line, DraftMeta *meta, guint64 *length, bool *has_l
 
 // The record at the start of data; sets *text_at to where the text begins.
 bool parse_record(const char *data, gsize len, DraftMeta *meta, gsize *text_at, guint64 *length) {
-    const gsize magic = sizeof MAGIC - 1;
-    if (len < magic || memcmp(data, MAGIC, magic) != 0)
-        return false;
-    const char *end = g_strstr_len(data, gssize(len), "\n\n");
-    if (!end)
-        return false;
-    std::string record(data + magic, end - data - magic + 1);
     *meta = DraftMeta();
     bool has_length = false;
-    GStrvPtr lines(g_strsplit(record.c_str(), "\n", -1));
-    for (gchar **l = lines.get(); *l; l++)
-        if (**l && !parse_field(*l, meta, length, &has_length))
-            return false;
-    *text_at = gsize(end - data) + 2;
-    return has_length;
+    auto field = [&](const std::string &key, const char *value) {
+        return parse_field(key, value, meta, length, &has_length);
+    };
+    return statedir_parse_record(data, len, MAGIC, field, text_at) && has_length;
 }
 
 bool ends_with(const std::string &s, const char *suffix) {

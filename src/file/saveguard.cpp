@@ -166,23 +166,11 @@ bool parse_field(const std::string &key, const char *value, SaveguardCopy *copy)
 
 // The record at the start of data; sets *bytes_at to where the old bytes begin.
 bool parse_record(const char *data, gsize len, SaveguardCopy *copy, gsize *bytes_at) {
-    const gsize magic = sizeof MAGIC - 1;
-    if (len < magic || memcmp(data, MAGIC, magic) != 0)
-        return false;
-    const char *end = g_strstr_len(data, gssize(len), "\n\n");
-    if (!end)
-        return false;
-    std::string record(data + magic, end - data - magic + 1);
-    GStrvPtr lines(g_strsplit(record.c_str(), "\n", -1));
-    for (gchar **l = lines.get(); *l; l++) {
-        if (!**l)
-            continue;
-        const char *eq = strchr(*l, '=');
-        if (!eq || !parse_field(std::string(*l, eq - *l), eq + 1, copy))
-            return false;
-    }
-    *bytes_at = gsize(end - data) + 2;
-    return !copy->target.empty() && !copy->new_checksum.empty();
+    auto field = [copy](const std::string &key, const char *value) {
+        return parse_field(key, value, copy);
+    };
+    return statedir_parse_record(data, len, MAGIC, field, bytes_at) && !copy->target.empty() &&
+           !copy->new_checksum.empty();
 }
 
 bool read_record(const std::string &file, SaveguardCopy *copy) {

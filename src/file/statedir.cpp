@@ -82,3 +82,25 @@ bool statedir_stamp_alive(const ProcessStamp &stamp) {
     guint64 start = process_start_time(stamp.pid);
     return start != 0 && start == stamp.start_time;
 }
+
+bool statedir_parse_record(
+    const char *data, gsize len, const char *magic,
+    const std::function<bool(const std::string &key, const char *value)> &field, gsize *body_at) {
+    const gsize magic_len = strlen(magic);
+    if (len < magic_len || memcmp(data, magic, magic_len) != 0)
+        return false;
+    const char *end = g_strstr_len(data, gssize(len), "\n\n");
+    if (!end)
+        return false;
+    std::string record(data + magic_len, end - data - magic_len + 1);
+    GStrvPtr lines(g_strsplit(record.c_str(), "\n", -1));
+    for (gchar **l = lines.get(); *l; l++) {
+        if (!**l)
+            continue;
+        const char *eq = strchr(*l, '=');
+        if (!eq || !field(std::string(*l, eq - *l), eq + 1))
+            return false;
+    }
+    *body_at = gsize(end - data) + 2;
+    return true;
+}

@@ -3,6 +3,7 @@
 // so that what a process left behind there can be told apart from what a live one still uses.
 #pragma once
 
+#include <functional>
 #include <glib.h>
 #include <string>
 
@@ -26,3 +27,11 @@ std::string statedir_stamp_to_string(const ProcessStamp &stamp);
 bool statedir_stamp_from_string(const char *text, ProcessStamp *stamp);
 // Whether that very process is still running.
 bool statedir_stamp_alive(const ProcessStamp &stamp);
+
+// The files the program keeps in its state folders open with a record: the line magic (ending
+// in "\n"), "key=value" lines, an empty line, then the body. Calls field for every line of the
+// record and sets *body_at to where the body begins; false when the form is wrong or field
+// refuses a line.
+bool statedir_parse_record(
+    const char *data, gsize len, const char *magic,
+    const std::function<bool(const std::string &key, const char *value)> &field, gsize *body_at);

@@ -2,12 +2,12 @@
 // Saves killed part-way, met by the next start of the real program: the temporary file of a
 // killed save is removed, and a file killed while rewritten in place is offered back.
 #include "file/saveguard.h"
+#include "support/draft_support.h"
 #include "support/process.h"
 #include "support/save_kill.h"
 
 #include <glib.h>
 #include <gtest/gtest.h>
-#include <sstream>
 #include <unistd.h>
 
 namespace {
@@ -21,19 +21,6 @@ VellitProcess::Options sharing_state() {
 
 const std::string old_text = save_kill_text("old", 1 << 20);
 const std::string new_text = save_kill_text("new", 24 << 20);
-
-// A shown window of process pid other than its main window (a question), or empty.
-std::string question_window(pid_t pid, const std::string &main_window) {
-    std::string out;
-    run_command({"xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(pid),
-                 "--class", "."},
-                &out);
-    std::istringstream lines(out);
-    for (std::string line; std::getline(lines, line);)
-        if (!line.empty() && line != main_window)
-            return line;
-    return "";
-}
 
 TEST(InterruptedSave, NextStartRemovesTheTemporaryOfAKilledSave) {
     const std::string dir = make_temp_dir();

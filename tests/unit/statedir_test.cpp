@@ -110,3 +110,38 @@ TEST(StateFolder, UnmakeableFolderReportsError) {
     waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
+
+// The record heading every file of the state folders, and the forms that are refused.
+TEST(StateRecord, FieldsAndBodyOrRefusal) {
+    struct Case {
+        std::string data;
+        bool ok;
+        std::string fields; // "key:value;" for each field seen
+        size_t body_at;
+    } cases[] = {
+        {"m 1\na=1\nb=x=y\n\nBODY", true, "a:1;b:x=y;", 15},
+        {"m 1\n\nBODY", true, "", 5},
+        {"m 1\na=\n\n", true, "a:;", 8},
+        {"m 2\na=1\n\nBODY", false, "", 0},   // another magic
+        {"m 1\na=1\nBODY", false, "a:1;", 0}, // no empty line ends the record
+        {"m 1\nnoequals\n\n", false, "", 0},
+        {"m 1\nbad=1\n\n", false, "", 0}, // refused by the field reader
+        {"m", false, "", 0},
+    };
+    for (const Case &c : cases) {
+        std::string seen;
+        gsize body_at = 0;
+        auto field = [&](const std::string &key, const char *value) {
+            if (key == "bad")
+                return false;
+            seen += key + ":" + value + ";";
+            return true;
+        };
+        bool ok = statedir_parse_record(c.data.data(), c.data.size(), "m 1\n", field, &body_at);
+        EXPECT_EQ(ok, c.ok) << c.data;
+        if (c.ok) {
+            EXPECT_EQ(seen, c.fields) << c.data;
+            EXPECT_EQ(body_at, c.body_at) << c.data;
+        }
+    }
+}
