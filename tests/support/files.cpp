@@ -23,3 +23,23 @@ void write_file(const std::string &path, const std::string &bytes) {
     if (!g_file_set_contents(path.c_str(), bytes.data(), gssize(bytes.size()), error.out()))
         ADD_FAILURE() << "cannot write " << path << ": " << error->message;
 }
+
+std::set<std::string> folder_names(const std::string &dir) {
+    std::set<std::string> names;
+    GDir *d = g_dir_open(dir.c_str(), 0, nullptr);
+    while (const gchar *n = d ? g_dir_read_name(d) : nullptr)
+        names.insert(n);
+    if (d)
+        g_dir_close(d);
+    return names;
+}
+
+void remove_tree(const std::string &dir) {
+    const gchar *argv[] = {"rm", "-rf", "--", dir.c_str(), nullptr};
+    gint status = 0;
+    GErrorOut error;
+    if (!g_spawn_sync(nullptr, const_cast<gchar **>(argv), nullptr, G_SPAWN_SEARCH_PATH, nullptr,
+                      nullptr, nullptr, nullptr, &status, error.out()) ||
+        !g_spawn_check_wait_status(status, error.out()))
+        ADD_FAILURE() << "cannot remove " << dir << ": " << (error ? error->message : "");
+}

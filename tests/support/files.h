@@ -2,6 +2,7 @@
 // Reading and writing files in tests.
 #pragma once
 
+#include <set>
 #include <string>
 
 // The whole file as bytes. A file that cannot be read fails the test, with the reason, and
@@ -9,3 +10,7 @@
 std::string file_bytes(const std::string &path);
 // Replaces the file's contents; a failure fails the test.
 void write_file(const std::string &path, const std::string &bytes);
+// The names in a folder, sorted; none for a folder that cannot be read.
+std::set<std::string> folder_names(const std::string &dir);
+// Removes a folder and everything below it; a failure fails the test.
+void remove_tree(const std::string &dir);

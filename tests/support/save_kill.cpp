@@ -3,6 +3,7 @@
 
 #include "app/gptr.h"
 #include "file/safewrite.h"
+#include "support/files.h"
 
 #include <csignal>
 #include <cstdio>
@@ -78,11 +79,5 @@ bool save_kill_at_size(const std::string &path, const std::string &bytes, off_t 
 }
 
 std::set<std::string> save_kill_names(const std::string &dir) {
-    std::set<std::string> found;
-    GDir *d = g_dir_open(dir.c_str(), 0, nullptr);
-    while (const gchar *n = d ? g_dir_read_name(d) : nullptr)
-        found.insert(n);
-    if (d)
-        g_dir_close(d);
-    return found;
+    return folder_names(dir);
 }

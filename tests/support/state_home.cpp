@@ -3,6 +3,7 @@
 
 #include "app/gptr.h"
 #include "file/saveguard.h"
+#include "support/files.h"
 
 #include <glib/gstdio.h>
 #include <sys/stat.h>
@@ -21,8 +22,7 @@ void PrivateStateHome::SetUp() {
 }
 
 void PrivateStateHome::TearDown() {
-    std::string cmd = "rm -rf '" + home_ + "'";
-    EXPECT_EQ(system(cmd.c_str()), 0);
+    remove_tree(home_);
 }
 
 std::string PrivateStateHome::saves() {

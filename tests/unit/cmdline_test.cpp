@@ -3,6 +3,7 @@
 #include "app/cmdline.h"
 
 #include "app/gptr.h"
+#include "support/files.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -19,10 +20,7 @@ class CmdlineTest : public ::testing::Test {
         for (const char *name : {"notes.txt", "-notes.txt", "real.txt:2", "+5"})
             std::ofstream(path(name)) << "text\n";
     }
-    void TearDown() override {
-        std::string cmd = "rm -rf '" + dir_ + "'";
-        ASSERT_EQ(system(cmd.c_str()), 0);
-    }
+    void TearDown() override { remove_tree(dir_); }
     std::string path(const std::string &name) const { return dir_ + "/" + name; }
     std::string dir_;
 };

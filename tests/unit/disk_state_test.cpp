@@ -3,6 +3,7 @@
 #include "file/disk_state.h"
 
 #include "app/gptr.h"
+#include "support/files.h"
 
 #include <cstdio>
 #include <fcntl.h>
@@ -26,10 +27,7 @@ class DiskStateTest : public ::testing::Test {
         dir_ = dir.get();
         file_ = dir_ + "/doc.txt";
     }
-    void TearDown() override {
-        std::string cmd = "rm -rf '" + dir_ + "'";
-        ASSERT_EQ(system(cmd.c_str()), 0);
-    }
+    void TearDown() override { remove_tree(dir_); }
     // The state as the program takes it after reading or writing the file.
     void take(const std::string &bytes) {
         disk_state_take(&state_, file_.c_str(), bytes.data(), bytes.size());

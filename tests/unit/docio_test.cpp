@@ -5,6 +5,7 @@
 #include "file/docio.h"
 
 #include "app/gptr.h"
+#include "support/file_size_limit.h"
 #include "support/files.h"
 #include "support/fs_user.h"
 
@@ -244,21 +245,6 @@ TEST(DocioEncode, TextTheSetCannotHoldFails) {
     }
 }
 
-// Limits the size of files this process may write, for the life of the guard.
-struct FileSizeLimit {
-    struct rlimit old;
-    explicit FileSizeLimit(rlim_t bytes) {
-        signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &old);
-        struct rlimit limit = {bytes, old.rlim_max};
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &old);
-        signal(SIGXFSZ, SIG_DFL);
-    }
-};
-
 class DocioFileTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -266,10 +252,7 @@ class DocioFileTest : public ::testing::Test {
         ASSERT_TRUE(dir);
         dir_ = dir.get();
     }
-    void TearDown() override {
-        std::string cmd = "rm -rf '" + dir_ + "'";
-        ASSERT_EQ(system(cmd.c_str()), 0);
-    }
+    void TearDown() override { remove_tree(dir_); }
     std::string path(const std::string &name) const { return dir_ + "/" + name; }
     void put(const std::string &name, const std::string &bytes) {
         ASSERT_TRUE(

@@ -4,6 +4,7 @@
 #include "file/draft.h"
 
 #include "app/gptr.h"
+#include "support/file_size_limit.h"
 #include "support/files.h"
 
 #include <csignal>
@@ -61,14 +62,8 @@ struct LiveChild {
 };
 
 std::vector<std::string> names_in(const std::string &folder) {
-    std::vector<std::string> names;
-    GDir *dir = g_dir_open(folder.c_str(), 0, nullptr);
-    while (const gchar *name = dir ? g_dir_read_name(dir) : nullptr)
-        names.push_back(name);
-    if (dir)
-        g_dir_close(dir);
-    std::sort(names.begin(), names.end());
-    return names;
+    const std::set<std::string> names = folder_names(folder);
+    return std::vector<std::string>(names.begin(), names.end());
 }
 
 TEST(Draft, RecordAndTextReadBackExactly) {
@@ -223,17 +218,13 @@ TEST(Draft, AdoptedSetAsideAndRemoved) {
 // A file-size limit makes the write fail part-way, as a full disk would.
 TEST(Draft, WriteFailureLeavesNothing) {
     const std::string folder = temp_folder();
-    struct rlimit old;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old;
-    small.rlim_cur = 64;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     GErrorOut error;
-    const bool written =
-        draft_write(folder, dead_stamp(), DraftMeta(), {std::string(1000, 'x')}, true, error.out());
-    setrlimit(RLIMIT_FSIZE, &old);
-    signal(SIGXFSZ, SIG_DFL);
+    bool written;
+    {
+        FileSizeLimit limit(64);
+        written = draft_write(folder, dead_stamp(), DraftMeta(), {std::string(1000, 'x')}, true,
+                              error.out());
+    }
     EXPECT_FALSE(written);
     ASSERT_TRUE(error);
     EXPECT_NE(std::string(error->message).find(g_strerror(EFBIG)), std::string::npos);

@@ -28,13 +28,7 @@ const auto *const state_home = ::testing::AddGlobalTestEnvironment(new PrivateSt
 
 // What saves have left in the state folder.
 std::set<std::string> guards_left() {
-    std::set<std::string> names;
-    GDir *d = g_dir_open(saveguard_folder(nullptr).c_str(), 0, nullptr);
-    while (const gchar *n = d ? g_dir_read_name(d) : nullptr)
-        names.insert(n);
-    if (d)
-        g_dir_close(d);
-    return names;
+    return folder_names(saveguard_folder(nullptr));
 }
 
 class FileTest : public ::testing::Test {
@@ -45,19 +39,9 @@ class FileTest : public ::testing::Test {
         dir_ = dir.get();
         chmod(dir_.c_str(), 0777); // reachable by the unprivileged child
     }
-    void TearDown() override {
-        std::string cmd = "rm -rf '" + dir_ + "'";
-        ASSERT_EQ(system(cmd.c_str()), 0);
-    }
+    void TearDown() override { remove_tree(dir_); }
     std::string path(const std::string &name) const { return dir_ + "/" + name; }
-    std::set<std::string> entries() const {
-        std::set<std::string> names;
-        GDir *d = g_dir_open(dir_.c_str(), 0, nullptr);
-        while (const gchar *n = g_dir_read_name(d))
-            names.insert(n);
-        g_dir_close(d);
-        return names;
-    }
+    std::set<std::string> entries() const { return folder_names(dir_); }
     std::string dir_;
 };
 

@@ -46,10 +46,7 @@ class SaveKillTest : public ::testing::Test {
         ASSERT_TRUE(dir);
         dir_ = dir.get();
     }
-    void TearDown() override {
-        std::string cmd = "rm -rf '" + dir_ + "'";
-        ASSERT_EQ(system(cmd.c_str()), 0);
-    }
+    void TearDown() override { remove_tree(dir_); }
 
     // What the next start does, and whether it left the file whole.
     void next_start(const std::string &path, const std::set<std::string> &expected, Tally &tally) {

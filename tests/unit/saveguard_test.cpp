@@ -26,19 +26,8 @@ class SaveguardTest : public ::testing::Test {
         ASSERT_EQ(g_mkdir(folder_.c_str(), 0700), 0);
         ASSERT_EQ(g_mkdir(docs_.c_str(), 0700), 0);
     }
-    void TearDown() override {
-        std::string cmd = "rm -rf '" + top_ + "'";
-        ASSERT_EQ(system(cmd.c_str()), 0);
-    }
-    static std::set<std::string> names(const std::string &dir) {
-        std::set<std::string> found;
-        GDir *d = g_dir_open(dir.c_str(), 0, nullptr);
-        while (const gchar *n = d ? g_dir_read_name(d) : nullptr)
-            found.insert(n);
-        if (d)
-            g_dir_close(d);
-        return found;
-    }
+    void TearDown() override { remove_tree(top_); }
+    static std::set<std::string> names(const std::string &dir) { return folder_names(dir); }
     std::string doc(const std::string &name) const { return docs_ + "/" + name; }
     // A temporary noted by owner, created as the save would create it.
     std::string noted_temp(const ProcessStamp &owner) {

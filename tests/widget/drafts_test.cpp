@@ -9,6 +9,7 @@
 #include "support/dialog_script.h"
 #include "support/draft_support.h"
 #include "support/editor_fixture.h"
+#include "support/files.h"
 
 #include <gdk/gdkkeysyms.h>
 #include <glib/gstdio.h>
@@ -38,14 +39,8 @@ class DraftsTest : public EditorTest {
     }
 
     std::vector<std::string> names() const {
-        std::vector<std::string> found;
-        GDir *dir = g_dir_open(folder_.c_str(), 0, nullptr);
-        while (const gchar *name = dir ? g_dir_read_name(dir) : nullptr)
-            found.push_back(name);
-        if (dir)
-            g_dir_close(dir);
-        std::sort(found.begin(), found.end());
-        return found;
+        const std::set<std::string> found = folder_names(folder_);
+        return std::vector<std::string>(found.begin(), found.end());
     }
 
     bool own_draft_exists() const {

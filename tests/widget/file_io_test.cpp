@@ -9,6 +9,7 @@
 #include "support/dialog_script.h"
 #include "support/edit_helpers.h"
 #include "support/editor_fixture.h"
+#include "support/file_size_limit.h"
 #include "support/files.h"
 #include "support/fs_user.h"
 
@@ -423,21 +424,6 @@ TEST_F(FileIoTest, SaveFailures) {
             EXPECT_FALSE(g_file_test(path(name).c_str(), G_FILE_TEST_EXISTS)) << c.path;
     }
 }
-
-// Limits the size of files this process may write, for the life of the guard.
-struct FileSizeLimit {
-    struct rlimit old;
-    explicit FileSizeLimit(rlim_t bytes) {
-        signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &old);
-        struct rlimit limit = {bytes, old.rlim_max};
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &old);
-        signal(SIGXFSZ, SIG_DFL);
-    }
-};
 
 TEST_F(FileIoTest, SaveThatStopsPartWayKeepsOldFile) {
     write_bytes(path("big.txt"), "old bytes");

@@ -40,15 +40,7 @@ class InterruptedTest : public EditorTest {
                                          new_bytes.data(), new_bytes.size(), nullptr)
                          .empty());
     }
-    size_t copies_left() {
-        size_t n = 0;
-        GDir *d = g_dir_open(folder_.c_str(), 0, nullptr);
-        while (d && g_dir_read_name(d))
-            n++;
-        if (d)
-            g_dir_close(d);
-        return n;
-    }
+    size_t copies_left() { return folder_names(folder_).size(); }
     std::string folder_, target_;
     const std::string old_ = "old text\r\nsecond line\n" + std::string(70000, 'o');
     const std::string new_ = "new text\n";
