@@ -425,3 +425,15 @@ gboolean charset_holds_zero_bytes(const gchar *charset) {
     g_free(lf);
     return zeros;
 }
+
+gchar *charset_to_valid_utf8(const gchar *bytes, gsize len, const gchar *from, gsize *out_len) {
+    gsize n = 0;
+    gchar *text = g_convert(bytes, gssize(len), "UTF-8", from, nullptr, &n, nullptr);
+    if (text && !g_utf8_validate(text, gssize(n), nullptr)) {
+        g_free(text);
+        return nullptr;
+    }
+    if (out_len)
+        *out_len = n;
+    return text;
+}

@@ -35,3 +35,8 @@ const gchar *charset_of_byte_order_mark(const gchar *bytes, gsize len);
 // Whether text in charset holds zero bytes (UTF-16, UTF-32, UCS-2 and the like), so that its
 // bytes must not be cut at the first zero byte. An unknown set holds none.
 gboolean charset_holds_zero_bytes(const gchar *charset);
+// len bytes read in the set from as UTF-8 (caller frees; *out_len its length), or null when
+// they do not read in it. The converter passes the obsolete five- and six-byte forms from
+// "UTF-8" to "UTF-8" through unchanged, and the text buffer refuses them, so what it yields is
+// checked too.
+gchar *charset_to_valid_utf8(const gchar *bytes, gsize len, const gchar *from, gsize *out_len);

@@ -43,11 +43,8 @@ void take(std::string &text, const GCharPtr &out, gsize len) {
 // Converts text to UTF-8 from charset, else from the fallback; false when neither reads it.
 bool convert_to_utf8(std::string &text, std::string &charset, bool &fell_back, GError **error) {
     gsize len = 0;
-    GCharPtr out = convert(text, "UTF-8", charset.c_str(), len, nullptr);
-    // The converter passes the obsolete five- and six-byte forms from "UTF-8" to "UTF-8"
-    // through, and the text buffer refuses them, so what it yields is checked too.
-    if (!out || !g_utf8_validate(out.get(), gssize(len), nullptr)) {
-        out.reset();
+    GCharPtr out(charset_to_valid_utf8(text.data(), text.size(), charset.c_str(), &len));
+    if (!out) {
         charset = FALLBACK_CHARSET;
         fell_back = true;
         out = convert(text, "UTF-8", FALLBACK_CHARSET, len, error);

@@ -3,6 +3,7 @@
 #include "file/stdin_reader.h"
 
 #include "app/gptr.h"
+#include "file/charset.h"
 
 #include <cerrno>
 #include <cstring>
@@ -93,18 +94,6 @@ gboolean cb_input(GIOChannel *, GIOCondition, gpointer) {
     return FALSE;
 }
 
-gchar *convert(const gchar *bytes, gsize len, const gchar *charset) {
-    gsize out_len = 0;
-    gchar *text = g_convert(bytes, gssize(len), "UTF-8", charset, nullptr, &out_len, nullptr);
-    // The converter passes the obsolete five- and six-byte forms from "UTF-8" to "UTF-8"
-    // through, and the text buffer refuses them.
-    if (text && !g_utf8_validate(text, gssize(out_len), nullptr)) {
-        g_free(text);
-        return nullptr;
-    }
-    return text;
-}
-
 // A file redirected to the input tells its size: one too large need not be read first.
 bool file_too_large(int fd, gsize limit) {
     struct stat st;
@@ -147,9 +136,9 @@ gchar *stdin_reader_decode(const gchar *bytes, gsize len, const gchar *charset, 
     const void *zero = memchr(bytes, '\0', len);
     if (zero)
         len = gsize(static_cast<const gchar *>(zero) - bytes);
-    GCharPtr text(convert(bytes, len, charset));
+    GCharPtr text(charset_to_valid_utf8(bytes, len, charset, nullptr));
     if (!text)
-        text.reset(convert(bytes, len, "ISO-8859-1"));
+        text.reset(charset_to_valid_utf8(bytes, len, "ISO-8859-1", nullptr));
     if (!text || strlen(text.get()) >= limit)
         return nullptr;
     return text.release();
