@@ -227,3 +227,14 @@ std::string EditorTest::temp_dir() {
     }
     return temp_root;
 }
+
+bool EditorTest::open_document(const std::string &path) {
+    DocumentInfoPtr fi(document_info_new());
+    fi->path = g_strdup(path.c_str());
+    if (file_open_real(pub->mw->view, fi.get()) != 0)
+        return false;
+    document_info_make_current(std::move(fi));
+    undo_clear_all(pub->mw->buffer);
+    force_call_cb_modified_changed(pub->mw->view);
+    return true;
+}

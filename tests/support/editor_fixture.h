@@ -52,4 +52,7 @@ class EditorTest : public ::testing::Test {
     static void select_range(gint start, gint end);
     // The program's own path for a temporary file or folder of this test.
     static std::string temp_dir();
+    // Opens path as File -> Open does once the chooser has returned it: read, made the current
+    // document, the undo history cleared, the title set. false when it cannot be read.
+    static bool open_document(const std::string &path);
 };

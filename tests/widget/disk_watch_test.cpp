@@ -75,12 +75,7 @@ class DiskWatchTest : public EditorTest {
         EditorTest::SetUp();
         path_ = temp_dir() + "/watched.txt";
         put(path_, OLD_BYTES);
-        DocumentInfoPtr fi(document_info_new());
-        fi->path = g_strdup(path_.c_str());
-        ASSERT_EQ(file_open_real(view(), fi.get()), 0);
-        document_info_make_current(std::move(fi));
-        undo_clear_all(buffer());
-        force_call_cb_modified_changed(view());
+        ASSERT_TRUE(open_document(path_));
     }
     void type_change() {
         place_cursor(0);

@@ -203,12 +203,7 @@ class SoakTest : public EditorTest {
     // What File -> Open does once the chooser has returned the same file.
     void reopen() {
         ASSERT_EQ(check_text_modification(), 0);
-        DocumentInfoPtr fi(document_info_new());
-        fi->path = g_strdup(path_.c_str());
-        ASSERT_EQ(file_open_real(view(), fi.get()), 0);
-        document_info_make_current(std::move(fi));
-        undo_clear_all(buffer());
-        force_call_cb_modified_changed(view());
+        ASSERT_TRUE(open_document(path_));
         ASSERT_EQ(text(), saved_);
         ASSERT_EQ(title().find('*'), std::string::npos);
     }
