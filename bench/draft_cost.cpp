@@ -3,12 +3,10 @@
 // 1, 20 and 100 MB document is taken, beside a bare draft fetched and written in one piece in
 // the main thread; and typing into a 20 MB document with drafts on, beside drafts off.
 //   bench/run-draft-cost.sh [BUILD_DIR] [ROUNDS]
-#include "app/config.h"
 #include "app/drafting.h"
 #include "app/gptr.h"
 #include "app/startup.h"
 #include "app/state.h"
-#include "app/window.h"
 #include "file/draft.h"
 #include "view/undo.h"
 
@@ -212,11 +210,7 @@ Timing median(std::vector<Timing> v) {
 
 void create_window() {
     app_state_create();
-    pub->mw = create_main_window();
-    ConfigValues config = {600, 400, "Monospace 12", 0, 0, 0};
-    startup_apply_config(&config);
-    gtk_widget_show_all(pub->mw->window);
-    startup_attach_features();
+    startup_create_window(); // with the defaults: the settings folder is private
     drafting_init(pub->mw->buffer);
     gtk_widget_grab_focus(pub->mw->view);
     while (!gtk_widget_get_mapped(pub->mw->view))
