@@ -6,6 +6,7 @@
 
 #include "app/gptr.h"
 #include "app/i18n.h"
+#include "file/fdwrite.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -32,19 +33,6 @@ void set_errno_error(GError **error, int saved, const std::string &file, const c
 void set_damaged_error(GError **error, const std::string &file, const char *why) {
     GCharPtr shown(g_filename_display_name(file.c_str()));
     g_set_error(error, G_FILE_ERROR, G_FILE_ERROR_INVAL, "%s: %s", shown.get(), why);
-}
-
-bool write_all(int fd, const char *data, gsize len) {
-    while (len > 0) {
-        ssize_t n = write(fd, data, len);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        len -= gsize(n);
-    }
-    return true;
 }
 
 std::string escaped(const std::string &value) {
@@ -155,9 +143,9 @@ std::string draft_write_temp(const std::string &folder, const ProcessStamp &owne
     for (const std::string &p : pieces)
         length += p.size();
     const std::string record = record_text(meta, length);
-    bool ok = write_all(fd, record.data(), record.size());
+    bool ok = fdwrite_all(fd, record.data(), record.size());
     for (size_t i = 0; ok && i < pieces.size(); i++)
-        ok = write_all(fd, pieces[i].data(), pieces[i].size());
+        ok = fdwrite_all(fd, pieces[i].data(), pieces[i].size());
     if (ok && sync)
         ok = fsync(fd) == 0;
     // Keep the first failure: a failed write outranks the close that follows it.

@@ -3,6 +3,7 @@
 #include "file/safewrite.h"
 
 #include "app/gptr.h"
+#include "file/fdwrite.h"
 #include "file/saveguard.h"
 
 #include <cerrno>
@@ -40,40 +41,6 @@ std::string safewrite_resolve(const gchar *path) {
         }
     }
     return p;
-}
-
-bool write_all(int fd, const gchar *data, gsize len, off_t offset) {
-    while (len > 0) {
-        ssize_t n = pwrite(fd, data, len, offset);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n == 0)
-            errno = EIO; // no progress and no reason given
-        if (n <= 0)
-            return false;
-        data += n;
-        len -= gsize(n);
-        offset += n;
-    }
-    return true;
-}
-
-// Flushes and closes fd; either failing fails the save, and errno tells the first reason.
-bool flush_and_close(int fd) {
-    int reason = fsync(fd) == 0 ? 0 : errno;
-    if (close(fd) != 0 && reason == 0)
-        reason = errno;
-    errno = reason;
-    return reason == 0;
-}
-
-// Makes a rename in dir last through a crash; the new contents are already on disk.
-void sync_directory(const gchar *dir) {
-    int fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    fsync(fd);
-    close(fd);
 }
 
 mode_t new_file_mode() {
@@ -149,18 +116,18 @@ Outcome replace_by_rename(const std::string &target, const struct stat *old, con
         return Outcome::IN_PLACE;
     // After fchown, which may clear the set-id bits.
     mode_t mode = old ? (old->st_mode & 07777) : new_file_mode();
-    if (fchmod(temp.fd, mode) != 0 || !write_all(temp.fd, data, len, 0)) {
+    if (fchmod(temp.fd, mode) != 0 || !fdwrite_all(temp.fd, data, len, 0)) {
         failure.note();
         return Outcome::FAILED;
     }
     int fd = temp.fd;
     temp.fd = -1;
-    if (!flush_and_close(fd) || rename(temp.path.c_str(), target.c_str()) != 0) {
+    if (!fdwrite_flush_and_close(fd) || rename(temp.path.c_str(), target.c_str()) != 0) {
         failure.note();
         return Outcome::FAILED;
     }
     temp.path.clear();
-    sync_directory(dir.get());
+    fdwrite_sync_folder(dir.get());
     return Outcome::DONE;
 }
 
@@ -224,12 +191,12 @@ SafeWriteResult write_in_place(const std::string &target, bool existed, const gc
             return SAFEWRITE_COPY_FAILED;
         }
     }
-    bool ok = write_all(fd, data, len, 0) && ftruncate(fd, off_t(len)) == 0 && fsync(fd) == 0;
+    bool ok = fdwrite_all(fd, data, len, 0) && ftruncate(fd, off_t(len)) == 0 && fsync(fd) == 0;
     if (!ok)
         failure.note();
     bool old_back = false;
     if (!ok && existed)
-        old_back = write_all(fd, old.data(), old.size(), 0) &&
+        old_back = fdwrite_all(fd, old.data(), old.size(), 0) &&
                    ftruncate(fd, off_t(old.size())) == 0 && fsync(fd) == 0;
     if (close(fd) != 0 && ok) {
         failure.note();

@@ -7,6 +7,7 @@
 
 #include "app/gptr.h"
 #include "app/i18n.h"
+#include "file/fdwrite.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -44,21 +45,6 @@ std::string random_key() {
     return key;
 }
 
-bool write_all(int fd, const char *data, gsize len) {
-    while (len > 0) {
-        ssize_t n = write(fd, data, len);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n == 0)
-            errno = EIO;
-        if (n <= 0)
-            return false;
-        data += n;
-        len -= gsize(n);
-    }
-    return true;
-}
-
 // Writes the pieces to a new file and flushes it; false (errno set, nothing left) on failure.
 bool write_new_file(const std::string &file,
                     std::initializer_list<std::pair<const char *, gsize>> pieces) {
@@ -67,26 +53,17 @@ bool write_new_file(const std::string &file,
         return false;
     bool ok = true;
     for (const auto &piece : pieces)
-        ok = ok && write_all(fd, piece.first, piece.second);
-    ok = ok && fsync(fd) == 0;
+        ok = ok && fdwrite_all(fd, piece.first, piece.second);
     int saved = ok ? 0 : errno;
-    if (close(fd) != 0 && ok) {
-        ok = false;
-        saved = errno;
-    }
+    if (!ok)
+        close(fd);
+    else if (!fdwrite_flush_and_close(fd))
+        ok = false, saved = errno;
     if (!ok) {
         g_unlink(file.c_str());
         errno = saved;
     }
     return ok;
-}
-
-void sync_folder(const std::string &folder) {
-    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    fsync(fd);
-    close(fd);
 }
 
 std::string entry_name(const ProcessStamp &owner, const std::string &key, const char *kind) {
@@ -279,7 +256,7 @@ std::string saveguard_keep_copy(const std::string &folder, const ProcessStamp &o
             set_errno_error(error, saved, copy, _("cannot keep a copy of the old text"));
             return std::string();
         }
-        sync_folder(folder);
+        fdwrite_sync_folder(folder.c_str());
         return copy;
     }
     set_errno_error(error, EEXIST, folder, _("cannot keep a copy of the old text"));
@@ -370,7 +347,7 @@ bool saveguard_restore(const SaveguardCopy &copy, GError **error) {
         return false;
     int fd = open(copy.target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     bool ok = fd >= 0;
-    ok = ok && write_all(fd, old.data(), old.size()) && ftruncate(fd, off_t(old.size())) == 0 &&
+    ok = ok && fdwrite_all(fd, old.data(), old.size()) && ftruncate(fd, off_t(old.size())) == 0 &&
          fsync(fd) == 0;
     int saved = ok ? 0 : errno;
     if (fd >= 0 && close(fd) != 0 && ok) {
