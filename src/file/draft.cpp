@@ -35,18 +35,13 @@ void set_damaged_error(GError **error, const std::string &file, const char *why)
     g_set_error(error, G_FILE_ERROR, G_FILE_ERROR_INVAL, "%s: %s", shown.get(), why);
 }
 
-std::string escaped(const std::string &value) {
-    GCharPtr e(g_uri_escape_string(value.c_str(), "/", FALSE));
-    return e.get();
-}
-
 std::string record_text(const DraftMeta &meta, gsize length) {
     std::string r = MAGIC;
     r += "time=" + std::to_string(meta.time) + "\n";
     if (meta.has_path)
-        r += "path=" + escaped(meta.path) + "\n";
+        r += "path=" + statedir_record_value(meta.path) + "\n";
     if (meta.has_charset)
-        r += "charset=" + escaped(meta.charset) + "\n";
+        r += "charset=" + statedir_record_value(meta.charset) + "\n";
     r += "forced=" + std::to_string(meta.forced) + "\n";
     r += "lineend=" + std::to_string(int(meta.lineend)) + "\n";
     r += "cursor=" + std::to_string(meta.cursor) + "\n";

@@ -91,11 +91,6 @@ bool parse_entry_name(const std::string &name, EntryName *out) {
     return statedir_stamp_from_string(name.substr(0, key_at - 1).c_str(), &out->owner);
 }
 
-std::string escaped(const std::string &value) {
-    GCharPtr e(g_uri_escape_string(value.c_str(), "/", FALSE));
-    return e.get();
-}
-
 std::string checksum(const gchar *data, gsize len) {
     GCharPtr sum(g_compute_checksum_for_data(G_CHECKSUM_SHA256,
                                              reinterpret_cast<const guchar *>(data), len));
@@ -105,7 +100,7 @@ std::string checksum(const gchar *data, gsize len) {
 std::string record_text(const std::string &target, gsize length, const gchar *new_data,
                         gsize new_len) {
     std::string r = MAGIC;
-    r += "path=" + escaped(target) + "\n";
+    r += "path=" + statedir_record_value(target) + "\n";
     r += "time=" + std::to_string(g_get_real_time() / G_USEC_PER_SEC) + "\n";
     r += "length=" + std::to_string(length) + "\n";
     r += "new-length=" + std::to_string(new_len) + "\n";

@@ -104,3 +104,8 @@ bool statedir_parse_record(
     *body_at = gsize(end - data) + 2;
     return true;
 }
+
+std::string statedir_record_value(const std::string &value) {
+    GCharPtr escaped(g_uri_escape_string(value.c_str(), "/", FALSE));
+    return escaped.get();
+}

@@ -32,6 +32,9 @@ bool statedir_stamp_alive(const ProcessStamp &stamp);
 // in "\n"), "key=value" lines, an empty line, then the body. Calls field for every line of the
 // record and sets *body_at to where the body begins; false when the form is wrong or field
 // refuses a line.
+// A value for a "key=value" line of such a record: %-escaped, so that any bytes (a file name's)
+// survive and the record stays one line per field; g_uri_unescape_string reads it back.
+std::string statedir_record_value(const std::string &value);
 bool statedir_parse_record(
     const char *data, gsize len, const char *magic,
     const std::function<bool(const std::string &key, const char *value)> &field, gsize *body_at);
