@@ -4,6 +4,7 @@
 #include "app/commands.h"
 #include "app/gptr.h"
 #include "app/menu.h"
+#include "app/notice.h"
 #include "file/filename.h"
 #include "view/view.h"
 
@@ -22,6 +23,10 @@ EditorWindow *create_main_window() {
 
     GtkWidget *menubar = create_menu_bar(window);
     gtk_box_pack_start(GTK_BOX(vbox), menubar, FALSE, FALSE, 0);
+
+    GtkWidget *notices = gtk_vbox_new(FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(vbox), notices, FALSE, FALSE, 0);
+    notice_attach(window, notices);
 
     GtkWidget *sw = gtk_scrolled_window_new(nullptr, nullptr);
     gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(sw), GTK_POLICY_AUTOMATIC,
