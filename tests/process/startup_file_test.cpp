@@ -2,6 +2,7 @@
 // Start-up with a document: piped standard input, a file named on the command line with
 // "--jump" and "--codeset", and paths that are no documents. The text shown is read back
 // through the PRIMARY selection after selecting it with the view's own keys.
+#include "app/gptr.h"
 #include "support/process.h"
 
 #include <gtest/gtest.h>
@@ -238,6 +239,30 @@ TEST_F(StartupFile, NewNameAndUriInTitle) {
         VellitProcess proc(o);
         EXPECT_TRUE(proc.wait_title(c.title)) << proc.title();
     }
+}
+
+// A new account has no data folder yet: it is made, private, and the file recorded in the
+// desktop's list of recent files without a warning (which would end the program here).
+TEST_F(StartupFile, RecentFilesInANewAccount) {
+    write_file(path("seen.txt"), "text");
+    const std::string data = path("home/.local/share");
+    const std::string list = data + "/recently-used.xbel";
+    GCharPtr uri(g_filename_to_uri(path("seen.txt").c_str(), nullptr, nullptr));
+    VellitProcess::Options o;
+    o.args = {path("seen.txt")};
+    o.env["XDG_DATA_HOME"] = data;
+    o.env["G_DEBUG"] = "fatal-warnings";
+    VellitProcess proc(o);
+    ASSERT_TRUE(proc.wait_title("seen.txt")) << proc.title();
+    EXPECT_TRUE(wait_for([&] {
+        return g_file_test(list.c_str(), G_FILE_TEST_IS_REGULAR) &&
+               file_bytes(list).find(uri.get()) != std::string::npos;
+    }));
+    struct stat st = {};
+    ASSERT_EQ(stat(data.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    proc.key("ctrl+q");
+    EXPECT_EQ(proc.wait_exit(), 0);
 }
 
 } // namespace
