@@ -12,6 +12,7 @@
 #include "app/version.h"
 #include "app/window.h"
 #include "file/charset.h"
+#include "file/dnd.h"
 #include "file/file.h"
 #include "file/stdin_reader.h"
 #include "view/indent.h"
@@ -132,6 +133,8 @@ int main(int argc, char **argv) {
     g_set_application_name("Vellit");
 
     startup_create_window();
+    if (!file.refused.empty())
+        dnd_report_refused(pub->mw->view, {file.refused});
     interrupted_offer();
     startup_load_document(file.from_stdin || stdin_reader_has_input(), jump_linenum, column);
     set_main_window_title();

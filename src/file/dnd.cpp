@@ -103,30 +103,6 @@ void dnd_open_here(GtkWidget *view, const gchar *path) {
     set_main_window_title();
 }
 
-// One message naming what was dropped but is no local file.
-void dnd_report_refused(GtkWidget *view, const std::vector<std::string> &refused) {
-    std::string names;
-    for (size_t i = 0; i < refused.size() && i < NAMED_REFUSALS; i++) {
-        // A dropped entry may hold any bytes; the dialog needs UTF-8.
-        GCharPtr shown(g_utf8_make_valid(refused[i].c_str(), -1));
-        names += std::string("\n") + shown.get();
-    }
-    if (refused.size() > NAMED_REFUSALS) {
-        const guint more = guint(refused.size() - NAMED_REFUSALS);
-        // TRANSLATORS: Last line of the list of dropped names that were not opened; %u is
-        // the number of names left out of it.
-        GCharPtr rest(g_strdup_printf(ngettext("(and %u more)", "(and %u more)", more), more));
-        names += std::string("\n") + rest.get();
-    }
-    // TRANSLATORS: After a drop of files from another computer or of non-file addresses;
-    // the dropped names follow, one per line.
-    run_dialog_message(
-        gtk_widget_get_toplevel(view), GTK_MESSAGE_ERROR, "%s%s",
-        ngettext("Only local files can be opened. This was not opened:",
-                 "Only local files can be opened. These were not opened:", refused.size()),
-        names.c_str());
-}
-
 gboolean dnd_many_files_accepted(GtkWidget *view, size_t count) {
     if (count <= ASK_ABOVE_FILES)
         return TRUE;
@@ -195,6 +171,29 @@ void cb_drag_data_received(GtkWidget *view, GdkDragContext *context, gint, gint,
 }
 
 } // namespace
+
+void dnd_report_refused(GtkWidget *view, const std::vector<std::string> &refused) {
+    std::string names;
+    for (size_t i = 0; i < refused.size() && i < NAMED_REFUSALS; i++) {
+        // A dropped entry may hold any bytes; the dialog needs UTF-8.
+        GCharPtr shown(g_utf8_make_valid(refused[i].c_str(), -1));
+        names += std::string("\n") + shown.get();
+    }
+    if (refused.size() > NAMED_REFUSALS) {
+        const guint more = guint(refused.size() - NAMED_REFUSALS);
+        // TRANSLATORS: Last line of the list of dropped names that were not opened; %u is
+        // the number of names left out of it.
+        GCharPtr rest(g_strdup_printf(ngettext("(and %u more)", "(and %u more)", more), more));
+        names += std::string("\n") + rest.get();
+    }
+    // TRANSLATORS: After a drop of files from another computer or of non-file addresses, or
+    // such an address named on the command line; the names follow, one per line.
+    run_dialog_message(
+        gtk_widget_get_toplevel(view), GTK_MESSAGE_ERROR, "%s%s",
+        ngettext("Only local files can be opened. This was not opened:",
+                 "Only local files can be opened. These were not opened:", refused.size()),
+        names.c_str());
+}
 
 void dnd_init(GtkWidget *view) {
     g_return_if_fail(GTK_IS_TEXT_VIEW(view));

@@ -155,6 +155,8 @@ TEST_F(StartupFile, JumpPutsCursorOnLine) {
 TEST_F(StartupFile, PositionAndDoubleDash) {
     write_file(path("notes.txt"), "one\ntwo\nthree\n");
     write_file(path("-notes.txt"), "dash\n");
+    write_file(path("last.txt"), "one\ntwo\nthe last");
+    GCharPtr uri(g_filename_to_uri(path("notes.txt").c_str(), nullptr, nullptr));
     struct Case {
         std::vector<std::string> args;
         std::string title, rest_of_line;
@@ -162,7 +164,12 @@ TEST_F(StartupFile, PositionAndDoubleDash) {
         {{"+3:2", path("notes.txt")}, "notes.txt", "hree"},
         {{path("notes.txt") + ":3:2"}, "notes.txt", "hree"},
         {{path("notes.txt") + ":2"}, "notes.txt", "two"},
+        {{std::string(uri.get()) + ":2"}, "notes.txt", "two"},
         {{"--", "-notes.txt"}, "-notes.txt", "dash"},
+        // Out of range: the nearest place there is.
+        {{"+0", path("notes.txt")}, "notes.txt", "one"},
+        {{"+2:0", path("notes.txt")}, "notes.txt", "two"},
+        {{"+99999999999:5", path("last.txt")}, "last.txt", "last"},
     };
     for (const Case &c : cases) {
         VellitProcess::Options o;
@@ -263,6 +270,19 @@ TEST_F(StartupFile, RecentFilesInANewAccount) {
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     proc.key("ctrl+q");
     EXPECT_EQ(proc.wait_exit(), 0);
+}
+
+// An address of no local file is refused with a message naming it, as a drop of it is.
+TEST_F(StartupFile, AddressOfNoLocalFileRefused) {
+    for (const std::string &arg :
+         {std::string("http://example.org/x.txt"), "file://otherhost" + path("x.txt")}) {
+        VellitProcess::Options o;
+        o.args = {arg};
+        o.cwd = dir_;
+        VellitProcess proc(o);
+        ASSERT_TRUE(dismiss_dialog(proc)) << arg;
+        EXPECT_TRUE(proc.wait_title("(Untitled)")) << proc.title();
+    }
 }
 
 } // namespace
