@@ -48,7 +48,12 @@ std::vector<std::string> parse_options(int argc, char **argv, Options &opts) {
         {"version", 0, 0, G_OPTION_ARG_NONE, &opts.version, N_("Show version number"), nullptr},
         {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr},
     };
-    GOptionContext *context = g_option_context_new("[filename]");
+    // TRANSLATORS: The "--help" usage line after "vellit [OPTION…]": translate the words in
+    // capitals only, as the values of the options are.
+    const gchar *usage = N_("[+LINE[:COLUMN]] [--] [FILE[:LINE[:COLUMN]] | -]");
+    GOptionContext *context = g_option_context_new(usage);
+    // The locale is set while parsing, by the toolkit's group: translated when shown.
+    g_option_context_set_translation_domain(context, GETTEXT_PACKAGE);
     g_option_context_add_main_entries(context, entries, GETTEXT_PACKAGE);
     g_option_context_add_group(context, gtk_get_option_group(FALSE));
     g_option_context_set_ignore_unknown_options(context, FALSE);
