@@ -57,7 +57,7 @@ void load_recovered(const DraftMeta &meta, const std::string &text) {
     fi->lineend = meta.lineend;
     // Started on that file, it has just been read: changes by other programs are told from
     // then on.
-    if (fi->path && pub->fi->path && same_file(fi->path, pub->fi->path))
+    if (fi->path && pub->fi->path && same_file(std::string(fi->path), pub->fi->path))
         fi->disk = pub->fi->disk;
     document_info_make_current(std::move(fi));
 

@@ -38,7 +38,6 @@ EditorWindow *create_main_window() {
     gtk_container_add(GTK_CONTAINER(sw), view);
 
     mw->window = window;
-    mw->menubar = menubar;
     mw->view = view;
     mw->buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
     return mw;

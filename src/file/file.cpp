@@ -87,10 +87,8 @@ bool load_into_record(GtkWidget *view, DocumentInfo *fi, const DocioFormat &want
     }
     fi->lineend = doc.format.lineend;
     fi->lineend_kept = doc.format.kept_lineends ? 1 : 0;
-    if (!fi->charset || doc.format.charset != fi->charset) {
-        g_free(fi->charset);
-        fi->charset = g_strdup(doc.format.charset.c_str());
-    }
+    if (g_strcmp0(fi->charset, doc.format.charset.c_str()) != 0)
+        fi->charset.assign(doc.format.charset.c_str());
     fi->forced = doc.format.forced ? 1 : 0;
     fi->disk = state;
     return true;
