@@ -50,7 +50,8 @@ class GErrorOut {
 // A string field that owns what it holds, allocated by GLib; null for none. It reads as a
 // `const gchar *`. Assigning a `gchar *` takes that allocation over (as from g_strdup), so the
 // caller no longer frees it; a `const gchar *` is copied with assign(). Copying the holder
-// copies the bytes, so no two holders ever free the same string.
+// copies the bytes, so no two holders ever free the same string. Through "..." (g_strconcat,
+// a printf format) it goes as get(): clang refuses the holder itself there.
 class GCharString {
   public:
     GCharString() = default;

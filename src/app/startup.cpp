@@ -3,6 +3,8 @@
 
 #include "app/dialog.h"
 #include "app/disk_watch.h"
+#include "app/dnd_commands.h"
+#include "app/document.h"
 #include "app/gptr.h"
 #include "app/i18n.h"
 #include "app/menu_items.h"
@@ -116,16 +118,17 @@ void startup_apply_config(const ConfigValues *values) {
 
 void startup_attach_features() {
     EditorWindow *mw = pub->mw;
-    hlight_init(mw->buffer);
+    hlight_init(mw->view);
     undo_init(mw->view, menu_get_item("/Edit/Undo"), menu_get_item("/Edit/Redo"));
-    dnd_init(mw->view);
+    dnd_init(mw->view, dnd_open_files);
 }
 
 void startup_load_document(bool read_stdin, gint line, gint column) {
     startup.line = line;
     startup.column = column;
+    // Unreadable, the window stays empty under that name.
     if (pub->fi->path)
-        file_open_real(pub->mw->view, pub->fi);
+        document_open(DocumentInfoPtr(document_info_copy(pub->fi)));
     else if (read_stdin)
         startup_read_piped(STDIN_FILENO, DOCIO_SIZE_LIMIT);
     if (line != 0)
@@ -152,5 +155,5 @@ void startup_jump_to_line(gint line, gint column) {
         gtk_text_iter_set_line_offset(&iter, MIN(column - 1, gtk_text_iter_get_line_offset(&end)));
     }
     gtk_text_buffer_place_cursor(buffer, &iter);
-    scroll_to_cursor(buffer, 0.25);
+    scroll_to_cursor(pub->mw->view, 0.25);
 }

@@ -66,7 +66,7 @@ void run_dialog_jump_to(GtkWidget *view) {
         gtk_text_buffer_get_iter_at_line(
             buffer, &iter, gtk_spin_button_get_value_as_int(GTK_SPIN_BUTTON(spin)) - 1);
         gtk_text_buffer_place_cursor(buffer, &iter);
-        scroll_to_cursor(buffer, 0.25);
+        scroll_to_cursor(view, 0.25);
     }
     gtk_widget_destroy(dialog);
 }
