@@ -112,20 +112,20 @@ gboolean charset_supported(const gchar *name) {
 void run_other_codeset_dialog(DocumentInfo *fi) {
     GtkWidget *entry = nullptr;
     GtkWidget *dialog = create_other_codeset_dialog(fi, &entry);
-    if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_OK) {
-        GCharPtr name(g_strdup(gtk_entry_get_text(GTK_ENTRY(entry))));
-        if (charset_supported(name.get())) {
-            fi->charset.assign(name.get());
-            fi->forced = 1;
-            gtk_widget_destroy(dialog);
-            update_other_codeset_item(name.get());
-            return;
-        }
-        gtk_widget_hide(dialog);
+    GCharPtr name;
+    run_dialog_and_destroy(dialog, [&](gint response) {
+        if (response == GTK_RESPONSE_OK)
+            name.reset(g_strdup(gtk_entry_get_text(GTK_ENTRY(entry))));
+    });
+    if (name && charset_supported(name.get())) {
+        fi->charset.assign(name.get());
+        fi->forced = 1;
+        update_other_codeset_item(name.get());
+        return;
+    }
+    if (name)
         // TRANSLATORS: %s is the character set's name as the user typed it.
         run_dialog_message(sel.chooser, GTK_MESSAGE_ERROR, _("'%s' is not supported"), name.get());
-    }
-    gtk_widget_destroy(dialog);
     // Back to the entry chosen before; that selection applies its character set.
     sel.cur_index = sel.prev_index;
     gtk_combo_box_set_active(sel.coding_menu, sel.prev_index);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "view/font.h"
 
+#include "app/dialog.h"
 #include "app/gptr.h"
 #include "app/i18n.h"
 #include "app/toplevel.h"
@@ -32,9 +33,11 @@ void change_text_font_by_selector(GtkWidget *view) {
     GCharPtr current(get_font_name_from_widget(view));
     GtkWidget *dialog = create_font_dialog(view, current.get());
     GCharPtr chosen;
-    if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_OK)
-        chosen.reset(gtk_font_selection_dialog_get_font_name(GTK_FONT_SELECTION_DIALOG(dialog)));
-    gtk_widget_destroy(dialog);
+    run_dialog_and_destroy(dialog, [&](gint response) {
+        if (response == GTK_RESPONSE_OK)
+            chosen.reset(
+                gtk_font_selection_dialog_get_font_name(GTK_FONT_SELECTION_DIALOG(dialog)));
+    });
     if (!chosen)
         return;
     set_text_font_by_name(view, chosen.get());
