@@ -2,6 +2,8 @@
 // Character-set tables keyed by the locale, and detection of a text's character set.
 #include "file/charset.h"
 
+#include "app/gptr.h"
+
 #include <cstdint>
 #include <cstring>
 
@@ -382,6 +384,11 @@ const gchar *charset_detect_with(const gchar *text, gint code, const gchar *loca
 
 const gchar *detect_charset(const gchar *text) {
     return charset_detect_with(text, get_encoding_code(), get_default_charset());
+}
+
+gboolean charset_supported(const gchar *name) {
+    GCharPtr test(g_convert("TEST", 4, "UTF-8", name, nullptr, nullptr, nullptr));
+    return test != nullptr;
 }
 
 gint charset_is_forced(const gchar *charset) {

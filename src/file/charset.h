@@ -26,6 +26,8 @@ const gchar *charset_detect_with(const gchar *text, gint code, const gchar *loca
 gboolean charset_utf8_valid(const gchar *text);
 // 1 when a set given by hand is none of the locale's set, "UTF-8" and the locale's row.
 gint charset_is_forced(const gchar *charset);
+// Whether the conversion library can read text in the set name (given by the user).
+gboolean charset_supported(const gchar *name);
 
 // The set a UTF-16 or UTF-32 byte order mark at the start of bytes names ("UTF-32LE",
 // "UTF-32BE", "UTF-16LE", "UTF-16BE"; the mark itself stays in the text as U+FEFF when read in

@@ -103,12 +103,6 @@ GtkWidget *create_other_codeset_dialog(const DocumentInfo *fi, GtkWidget **entry
     return dialog;
 }
 
-// Takes a name only when the conversion library can read text in it.
-gboolean charset_supported(const gchar *name) {
-    GCharPtr test(g_convert("TEST", 4, "UTF-8", name, nullptr, nullptr, nullptr));
-    return test != nullptr;
-}
-
 void run_other_codeset_dialog(DocumentInfo *fi) {
     GtkWidget *entry = nullptr;
     GtkWidget *dialog = create_other_codeset_dialog(fi, &entry);
