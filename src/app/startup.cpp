@@ -94,19 +94,8 @@ void cb_stdin_done(StdinReaderEnd end, const gchar *bytes, gsize len, gpointer) 
         warn_zero_byte();
 }
 
-} // namespace
-
-void startup_create_window() {
-    pub->mw = create_main_window();
-    ConfigValues config = {600, 400, "Monospace 12", 0, 0, 0};
-    load_config_file(&config);
-    startup_apply_config(&config);
-    gtk_widget_show_all(pub->mw->window);
-    startup_attach_features();
-    disk_watch_init(pub->mw->window);
-}
-
-void startup_apply_config(const ConfigValues *values) {
+// Window size, font, Word Wrap, Line Numbers, tab stops, Auto Indent.
+void apply_config(const ConfigValues *values) {
     EditorWindow *mw = pub->mw;
     gtk_window_set_default_size(GTK_WINDOW(mw->window), values->width, values->height);
     set_text_font_by_name(mw->view, values->fontname.c_str());
@@ -114,6 +103,18 @@ void startup_apply_config(const ConfigValues *values) {
     menu_check_item_set_active("/Options/Line Numbers", values->linenumbers);
     indent_refresh_tab_width(mw->view);
     menu_check_item_set_active("/Options/Auto Indent", values->autoindent);
+}
+
+} // namespace
+
+void startup_create_window() {
+    pub->mw = create_main_window();
+    ConfigValues config = {600, 400, "Monospace 12", 0, 0, 0};
+    load_config_file(&config);
+    apply_config(&config);
+    gtk_widget_show_all(pub->mw->window);
+    startup_attach_features();
+    disk_watch_init(pub->mw->window);
 }
 
 void startup_attach_features() {

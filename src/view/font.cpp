@@ -20,6 +20,9 @@ gchar *get_font_name_from_widget(GtkWidget *widget) {
     return pango_font_description_to_string(gtk_widget_get_style(widget)->font_desc);
 }
 
+namespace {
+
+// The font dialog for view with fontname preselected, not yet run.
 GtkWidget *create_font_dialog(GtkWidget *view, const gchar *fontname) {
     GtkWidget *dialog = gtk_font_selection_dialog_new(_("Font"));
     if (GtkWindow *toplevel = toplevel_window(view))
@@ -27,6 +30,8 @@ GtkWidget *create_font_dialog(GtkWidget *view, const gchar *fontname) {
     gtk_font_selection_dialog_set_font_name(GTK_FONT_SELECTION_DIALOG(dialog), fontname);
     return dialog;
 }
+
+} // namespace
 
 void change_text_font_by_selector(GtkWidget *view) {
     g_return_if_fail(GTK_IS_TEXT_VIEW(view));
