@@ -15,7 +15,6 @@
 #include "file/filename.h"
 #include "file/selector.h"
 #include "print/print.h"
-#include "view/longline.h"
 #include "view/undo.h"
 #include "view/view.h"
 

@@ -13,7 +13,6 @@
 #include "file/charset.h"
 #include "file/dnd.h"
 #include "file/docio.h"
-#include "file/file.h"
 #include "file/stdin_reader.h"
 #include "view/cursor.h"
 #include "view/font.h"
