@@ -57,6 +57,7 @@ EditorWindow *create_main_window() {
 }
 
 void set_main_window_title() {
+    g_return_if_fail(pub != nullptr && pub->mw != nullptr);
     GCharPtr name(get_file_basename(pub->fi->path, TRUE));
     const gboolean modified = gtk_text_buffer_get_modified(pub->mw->buffer);
     GCharPtr title(modified ? g_strconcat("*", name.get(), nullptr) : g_strdup(name.get()));
