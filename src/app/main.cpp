@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The program's entry point: command line, main window, first document, main loop.
 #include "app/cmdline.h"
+#include "app/dnd_commands.h"
 #include "app/drafting.h"
 #include "app/endings.h"
 #include "app/gptr.h"
@@ -12,7 +13,6 @@
 #include "app/version.h"
 #include "app/window.h"
 #include "file/charset.h"
-#include "file/dnd.h"
 #include "file/file.h"
 #include "file/stdin_reader.h"
 #include "view/indent.h"
@@ -95,12 +95,6 @@ void open_display(int *argc, char ***argv) {
     exit(1);
 }
 
-void apply_codeset_option(const gchar *codeset) {
-    GCharPtr test(g_convert("TEST", 4, "UTF-8", codeset, nullptr, nullptr, nullptr));
-    if (test)
-        pub->fi->charset = g_strdup(codeset);
-}
-
 } // namespace
 
 int main(int argc, char **argv) {
@@ -116,8 +110,9 @@ int main(int argc, char **argv) {
         g_print("Vellit %s\n", PROGRAM_VERSION);
         exit(0);
     }
-    if (opts.codeset)
-        apply_codeset_option(opts.codeset);
+    // A set the conversion library does not know is dropped without a word.
+    if (opts.codeset && charset_supported(opts.codeset))
+        pub->fi->charset.assign(opts.codeset);
     if (opts.tab_width > 0)
         indent_set_default_tab_width(opts.tab_width);
     if (opts.jump != 0)
