@@ -20,20 +20,10 @@ constexpr size_t ASK_ABOVE_FILES = 10;
 // The refused entries named in the message; the rest are counted.
 constexpr size_t NAMED_REFUSALS = 10;
 
-// A set forced by the user is kept for the dropped file; any other is detected.
-DocumentInfoPtr dnd_document_for(const gchar *path) {
-    DocumentInfoPtr fi(document_info_new());
-    fi->path.assign(path);
-    if (pub->fi->forced)
-        fi->charset = pub->fi->charset;
-    fi->forced = pub->fi->forced;
-    return fi;
-}
-
 void dnd_open_here(const gchar *path) {
     if (check_text_modification() != 0)
         return;
-    document_open(dnd_document_for(path));
+    document_open(document_info_for_path(path));
 }
 
 gboolean dnd_many_files_accepted(GtkWidget *view, size_t count) {

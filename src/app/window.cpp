@@ -11,12 +11,23 @@
 
 namespace {
 
-// Save is insensitive only for a document that is not modified and whose file exists.
+// Save is insensitive only for a document that is not modified and whose file exists; Reload
+// is sensitive only while there is a file to read.
 void cb_document_modified(GtkTextBuffer *, gboolean modified) {
     set_main_window_title();
     const gchar *path = pub->fi->path;
-    menu_sensitivity_from_modified_flag(!path || modified ||
-                                        !g_file_test(path, G_FILE_TEST_EXISTS));
+    const bool exists = path && g_file_test(path, G_FILE_TEST_EXISTS);
+    menu_sensitivity_from_modified_flag(!exists || modified);
+    gtk_widget_set_sensitive(menu_get_item("/File/Reload"), exists);
+}
+
+// A screen reader names the text area after the document, as the title does.
+void name_text_area(GtkWidget *view, const gchar *path) {
+    AtkObject *accessible = gtk_widget_get_accessible(view);
+    GCharPtr name(get_file_basename(path, FALSE));
+    // Told again only when it changed: each setting is announced.
+    if (g_strcmp0(atk_object_get_name(accessible), name.get()) != 0)
+        atk_object_set_name(accessible, name.get());
 }
 
 } // namespace
@@ -62,4 +73,5 @@ void set_main_window_title() {
     const gboolean modified = gtk_text_buffer_get_modified(pub->mw->buffer);
     GCharPtr title(modified ? g_strconcat("*", name.get(), nullptr) : g_strdup(name.get()));
     gtk_window_set_title(GTK_WINDOW(pub->mw->window), title.get());
+    name_text_area(pub->mw->view, pub->fi->path);
 }
