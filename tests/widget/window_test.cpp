@@ -48,6 +48,7 @@ TEST_F(WindowTest, StartOnANameTitlesItAndSavesANewFileAtOnce) {
 // current.
 TEST_F(WindowTest, TextAreaIsNamedAfterTheDocument) {
     auto name = [this] {
+        flush();
         const gchar *n = atk_object_get_name(gtk_widget_get_accessible(view()));
         return std::string(n ? n : "");
     };
