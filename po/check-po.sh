@@ -17,7 +17,9 @@ if ! diff -u -I '^"POT-Creation-Date:' "$dir/vellit.pot" "$fresh" >&2; then
     "translate what it marks."
 fi
 
-for lang in $(grep -v '^#' "$dir/LINGUAS"); do
+# LINGUAS names the languages apart by white space, on one line or several.
+languages=$(sed 's/#.*//' "$dir/LINGUAS")
+for lang in $languages; do
   po=$dir/$lang.po
   if [ ! -f "$po" ]; then
     fail "$lang: LINGUAS names it, but po/$lang.po does not exist"

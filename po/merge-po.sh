@@ -3,7 +3,9 @@
 # merge-po.sh PO_DIR: brings every catalogue named in PO_DIR/LINGUAS up to the template.
 set -eu
 dir=$1
-for lang in $(grep -v '^#' "$dir/LINGUAS"); do
+# LINGUAS names the languages apart by white space, on one line or several.
+languages=$(sed 's/#.*//' "$dir/LINGUAS")
+for lang in $languages; do
   msgmerge --quiet --update --backup=none --no-fuzzy-matching --add-location=file \
     "$dir/$lang.po" "$dir/vellit.pot"
 done

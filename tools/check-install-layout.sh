@@ -32,10 +32,12 @@ missing=0
 for f in "${expected[@]}"; do
   [ -f "$prefix/$f" ] || { echo "missing: $f" >&2; missing=1; }
 done
-# A package compresses the manual page.
-if [ ! -f "$prefix/share/man/man1/vellit.1" ] && [ ! -f "$prefix/share/man/man1/vellit.1.gz" ]; then
-  echo "missing: share/man/man1/vellit.1" >&2
-  missing=1
-fi
+# A package compresses the manual page and the documentation.
+for f in share/man/man1/vellit.1 share/doc/vellit/README.md; do
+  if [ ! -f "$prefix/$f" ] && [ ! -f "$prefix/$f.gz" ]; then
+    echo "missing: $f" >&2
+    missing=1
+  fi
+done
 [ -x "$prefix/bin/vellit" ] || { echo "not executable: bin/vellit" >&2; missing=1; }
 exit $missing

@@ -9,15 +9,18 @@
 
 namespace {
 
-// A number from 1 to G_MAXINT written with digits only.
-bool parse_count(const std::string &text, gint *value) {
-    if (text.empty() ||
-        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+// A line or column number: digits, with a sign where signed is set; held to 1..G_MAXINT, as
+// a position out of range is taken to the nearest one there is.
+bool parse_count(const std::string &text, bool signed_, gint *value) {
+    const bool negative = signed_ && !text.empty() && text[0] == '-';
+    const std::string digits = text.substr(negative ? 1 : 0);
+    if (digits.empty() ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return g_ascii_isdigit(c); }))
         return false;
-    guint64 n = 0;
-    if (!g_ascii_string_to_unsigned(text.c_str(), 10, 1, G_MAXINT, &n, nullptr))
-        return false;
-    *value = gint(n);
+    gint64 n = 0;
+    for (char c : digits)
+        n = std::min<gint64>(n * 10 + (c - '0'), G_MAXINT);
+    *value = negative ? 1 : gint(std::max<gint64>(n, 1));
     return true;
 }
 
@@ -25,8 +28,9 @@ bool parse_count(const std::string &text, gint *value) {
 bool parse_position(const std::string &text, gint *line, gint *column) {
     size_t colon = text.find(':');
     if (colon == std::string::npos)
-        return parse_count(text, line) && ((*column = 0), true);
-    return parse_count(text.substr(0, colon), line) && parse_count(text.substr(colon + 1), column);
+        return parse_count(text, true, line) && ((*column = 0), true);
+    return parse_count(text.substr(0, colon), true, line) &&
+           parse_count(text.substr(colon + 1), true, column);
 }
 
 bool exists(const std::string &path) {
@@ -36,8 +40,8 @@ bool exists(const std::string &path) {
 // Cuts ":N" off the end of path; false when it does not end so.
 bool cut_number(std::string &path, gint *value) {
     size_t colon = path.rfind(':');
-    return colon != std::string::npos && colon > 0 && parse_count(path.substr(colon + 1), value) &&
-           (path.resize(colon), true);
+    return colon != std::string::npos && colon > 0 &&
+           parse_count(path.substr(colon + 1), false, value) && (path.resize(colon), true);
 }
 
 // A path that names no file but whose part before ":LINE" or ":LINE:COLUMN" does.
@@ -67,11 +71,12 @@ void take_name(CommandLineFile &file, const std::string &arg, bool literal) {
         return;
     }
     GCharPtr path(parse_file_uri(arg.c_str()));
-    if (!path)
+    if (!path) {
+        file.refused = arg;
         return;
+    }
     file.path = path.get();
-    if (!g_str_has_prefix(arg.c_str(), "file:"))
-        split_position_suffix(file);
+    split_position_suffix(file);
 }
 
 } // namespace

@@ -12,11 +12,13 @@ struct CommandLineFile {
     bool from_stdin = false; // "-": the document comes from standard input
     gint line = 0;           // 1-based; 0 for none
     gint column = 0;         // 1-based; 0 for none
+    std::string refused;     // an argument that names no local file, as it was given
 };
 
 // The first file argument of args, those from literal_from on being names whatever they
-// look like (they followed "--"). Before them "+LINE[:COLUMN]" sets the position, and a
-// name "FILE:LINE[:COLUMN]" that names no file while FILE does opens FILE there.
+// look like (they followed "--"): a path or a URI of a local file (parse_file_uri). Before
+// them "+LINE[:COLUMN]" sets the position, and a name "FILE:LINE[:COLUMN]" that names no file
+// while FILE does opens FILE there. A number out of range is taken to 1 or G_MAXINT.
 CommandLineFile cmdline_take_file(const std::vector<std::string> &args, size_t literal_from);
 // Where the arguments after the first "--" of argv begin among the parser's leftovers, with
 // that "--" removed from them if the parser kept it.

@@ -91,6 +91,27 @@ void on_file_open() {
         document_open(std::move(fi));
 }
 
+void on_file_reload() {
+    const gchar *path = pub->fi->path;
+    // The file may have gone since the item was made sensitive: then the title and the item
+    // tell so.
+    if (!path || !g_file_test(path, G_FILE_TEST_EXISTS)) {
+        force_call_cb_modified_changed(pub->mw->view);
+        return;
+    }
+    if (gtk_text_buffer_get_modified(pub->mw->buffer)) {
+        GCharPtr name(get_file_basename(path, FALSE));
+        // TRANSLATORS: Asked by File -> Reload when the document has unsaved changes; %s is
+        // the file's name. The buttons are No, Cancel and Yes.
+        if (run_dialog_message_question(pub->mw->window,
+                                        _("Reload '%s' from its file? The changes in this window "
+                                          "would be replaced; Undo brings them back."),
+                                        name.get()) != GTK_RESPONSE_YES)
+            return;
+    }
+    document_reload();
+}
+
 gint on_file_save() {
     if (!pub->fi->path || !check_file_writable(pub->fi->path))
         return on_file_save_as();

@@ -9,6 +9,9 @@ gint check_text_modification();
 
 void on_file_new();
 void on_file_open();
+// Reads the document again from its file, asking first when it is modified; Undo takes the
+// reread back.
+void on_file_reload();
 gint on_file_save();
 gint on_file_save_as();
 void on_file_print_preview();

@@ -20,44 +20,10 @@ constexpr size_t ASK_ABOVE_FILES = 10;
 // The refused entries named in the message; the rest are counted.
 constexpr size_t NAMED_REFUSALS = 10;
 
-// A set forced by the user is kept for the dropped file; any other is detected.
-DocumentInfoPtr dnd_document_for(const gchar *path) {
-    DocumentInfoPtr fi(document_info_new());
-    fi->path.assign(path);
-    if (pub->fi->forced)
-        fi->charset = pub->fi->charset;
-    fi->forced = pub->fi->forced;
-    return fi;
-}
-
 void dnd_open_here(const gchar *path) {
     if (check_text_modification() != 0)
         return;
-    document_open(dnd_document_for(path));
-}
-
-// One message naming what was dropped but is no local file.
-void dnd_report_refused(GtkWidget *view, const std::vector<std::string> &refused) {
-    std::string names;
-    for (size_t i = 0; i < refused.size() && i < NAMED_REFUSALS; i++) {
-        // A dropped entry may hold any bytes; the dialog needs UTF-8.
-        GCharPtr shown(g_utf8_make_valid(refused[i].c_str(), -1));
-        names += std::string("\n") + shown.get();
-    }
-    if (refused.size() > NAMED_REFUSALS) {
-        const guint more = guint(refused.size() - NAMED_REFUSALS);
-        // TRANSLATORS: Last line of the list of dropped names that were not opened; %u is
-        // the number of names left out of it.
-        GCharPtr rest(g_strdup_printf(ngettext("(and %u more)", "(and %u more)", more), more));
-        names += std::string("\n") + rest.get();
-    }
-    // TRANSLATORS: After a drop of files from another computer or of non-file addresses;
-    // the dropped names follow, one per line.
-    run_dialog_message(
-        gtk_widget_get_toplevel(view), GTK_MESSAGE_ERROR, "%s%s",
-        ngettext("Only local files can be opened. This was not opened:",
-                 "Only local files can be opened. These were not opened:", refused.size()),
-        names.c_str());
+    document_open(document_info_for_path(path));
 }
 
 gboolean dnd_many_files_accepted(GtkWidget *view, size_t count) {
@@ -73,6 +39,29 @@ gboolean dnd_many_files_accepted(GtkWidget *view, size_t count) {
 }
 
 } // namespace
+
+void dnd_report_refused(GtkWidget *view, const std::vector<std::string> &refused) {
+    std::string names;
+    for (size_t i = 0; i < refused.size() && i < NAMED_REFUSALS; i++) {
+        // A dropped entry may hold any bytes; the dialog needs UTF-8.
+        GCharPtr shown(g_utf8_make_valid(refused[i].c_str(), -1));
+        names += std::string("\n") + shown.get();
+    }
+    if (refused.size() > NAMED_REFUSALS) {
+        const guint more = guint(refused.size() - NAMED_REFUSALS);
+        // TRANSLATORS: Last line of the list of dropped names that were not opened; %u is
+        // the number of names left out of it.
+        GCharPtr rest(g_strdup_printf(ngettext("(and %u more)", "(and %u more)", more), more));
+        names += std::string("\n") + rest.get();
+    }
+    // TRANSLATORS: After a drop of files from another computer or of non-file addresses, or
+    // such an address named on the command line; the names follow, one per line.
+    run_dialog_message(
+        gtk_widget_get_toplevel(view), GTK_MESSAGE_ERROR, "%s%s",
+        ngettext("Only local files can be opened. This was not opened:",
+                 "Only local files can be opened. These were not opened:", refused.size()),
+        names.c_str());
+}
 
 void dnd_open_files(GtkWidget *view, const UriList &list) {
     if (!list.refused.empty())

@@ -6,7 +6,12 @@
 #include "file/urilist.h"
 
 #include <gtk/gtk.h>
+#include <string>
+#include <vector>
 
 // The handler of the view's file drops: tells which entries are no local files, asks before
 // opening many, then opens them.
 void dnd_open_files(GtkWidget *view, const UriList &list);
+// One message over view's window naming what was given to open but is no local file: dropped
+// entries, or an address named on the command line.
+void dnd_report_refused(GtkWidget *view, const std::vector<std::string> &refused);

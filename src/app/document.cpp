@@ -75,6 +75,16 @@ void document_make_current(DocumentInfoPtr fi, DocumentFill how, DocumentText te
         scroll_to_cursor(view, 0.25);
 }
 
+DocumentInfoPtr document_info_for_path(const gchar *path) {
+    g_return_val_if_fail(path != nullptr, nullptr);
+    DocumentInfoPtr fi(document_info_new());
+    fi->path.assign(path);
+    if (pub->fi->forced)
+        fi->charset = pub->fi->charset;
+    fi->forced = pub->fi->forced;
+    return fi;
+}
+
 gint document_open(DocumentInfoPtr fi) {
     g_return_val_if_fail(fi != nullptr && fi->path != nullptr, -1);
     DocumentText text;

@@ -27,6 +27,9 @@ struct DocumentText {
 // fi's disk state is the one the program now knows of its file.
 void document_make_current(DocumentInfoPtr fi, DocumentFill fill, DocumentText text = {});
 
+// A record for the file at path that a drop or File -> Recent Files opens: read in the current
+// document's character set when the user forced that one, else in the one it is found in.
+DocumentInfoPtr document_info_for_path(const gchar *path);
 // Reads fi's file and makes it current: 0, or -1 after telling why it cannot be read, with the
 // current document as it was.
 gint document_open(DocumentInfoPtr fi);

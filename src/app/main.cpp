@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The program's entry point: command line, main window, first document, main loop.
 #include "app/cmdline.h"
+#include "app/dnd_commands.h"
 #include "app/drafting.h"
 #include "app/endings.h"
 #include "app/gptr.h"
@@ -47,7 +48,12 @@ std::vector<std::string> parse_options(int argc, char **argv, Options &opts) {
         {"version", 0, 0, G_OPTION_ARG_NONE, &opts.version, N_("Show version number"), nullptr},
         {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr},
     };
-    GOptionContext *context = g_option_context_new("[filename]");
+    // TRANSLATORS: The "--help" usage line after "vellit [OPTION…]": translate the words in
+    // capitals only, as the values of the options are.
+    const gchar *usage = N_("[+LINE[:COLUMN]] [--] [FILE[:LINE[:COLUMN]] | -]");
+    GOptionContext *context = g_option_context_new(usage);
+    // The locale is set while parsing, by the toolkit's group: translated when shown.
+    g_option_context_set_translation_domain(context, GETTEXT_PACKAGE);
     g_option_context_add_main_entries(context, entries, GETTEXT_PACKAGE);
     g_option_context_add_group(context, gtk_get_option_group(FALSE));
     g_option_context_set_ignore_unknown_options(context, FALSE);
@@ -127,6 +133,8 @@ int main(int argc, char **argv) {
     g_set_application_name("Vellit");
 
     startup_create_window();
+    if (!file.refused.empty())
+        dnd_report_refused(pub->mw->view, {file.refused});
     interrupted_offer();
     startup_load_document(file.from_stdin || stdin_reader_has_input(), jump_linenum, column);
     set_main_window_title();

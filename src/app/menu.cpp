@@ -8,6 +8,7 @@
 #include "app/i18n.h"
 #include "app/menu_items.h"
 #include "app/option_commands.h"
+#include "app/recent_menu.h"
 #include "app/search_commands.h"
 
 #include <gdk/gdkkeysyms.h>
@@ -41,11 +42,17 @@ constexpr MenuEntry menu_entries[] = {
     {N_("/File/_New"), "<control>N", item_cb<on_file_new>, "<StockItem>", GTK_STOCK_NEW},
     // TRANSLATORS: Menu path; its "/File" part reads like the "/File" menu without "_".
     {N_("/File/_Open..."), "<control>O", item_cb<on_file_open>, "<StockItem>", GTK_STOCK_OPEN},
+    // TRANSLATORS: Menu path; its "/File" part reads like the "/File" menu without "_". The
+    // submenu lists the recently used files.
+    {N_("/File/Recent _Files"), nullptr, nullptr, nullptr, nullptr},
     // TRANSLATORS: Menu path; its "/File" part reads like the "/File" menu without "_".
     {N_("/File/_Save"), "<control>S", item_cb<on_file_save>, "<StockItem>", GTK_STOCK_SAVE},
     // TRANSLATORS: Menu path; its "/File" part reads like the "/File" menu without "_".
     {N_("/File/Save _As..."), "<shift><control>S", item_cb<on_file_save_as>, "<StockItem>",
      GTK_STOCK_SAVE_AS},
+    // TRANSLATORS: Menu path; its "/File" part reads like the "/File" menu without "_". It
+    // reads the document again from its file.
+    {N_("/File/_Reload"), nullptr, item_cb<on_file_reload>, "<StockItem>", GTK_STOCK_REFRESH},
     {"/File/---", nullptr, nullptr, "<Separator>", nullptr},
     // TRANSLATORS: Menu path; its "/File" part reads like the "/File" menu without "_".
     {N_("/File/Print Pre_view"), "<shift><control>P", item_cb<on_file_print_preview>, "<StockItem>",
@@ -146,6 +153,8 @@ GtkWidget *create_menu_bar(GtkWidget *window) {
     gtk_item_factory_set_translate_func(factory, menu_translate, nullptr, nullptr);
     create_menu_items(factory);
     menu_items_init(factory);
+    recent_menu_init(gtk_item_factory_get_widget(factory, "/File"),
+                     menu_get_item("/File/Recent Files"));
     gtk_window_add_accel_group(GTK_WINDOW(window), group);
     g_object_unref(group);
 

@@ -8,6 +8,7 @@
 #include "app/gptr.h"
 #include "app/i18n.h"
 #include "app/menu_items.h"
+#include "app/notice.h"
 #include "app/state.h"
 #include "app/window.h"
 #include "file/charset.h"
@@ -66,10 +67,21 @@ void stop_waiting_for_stdin() {
     startup.taken_handler = 0;
 }
 
-// Once the user has typed or a file has been opened, late input must not replace it.
+// Once the user has typed or a file has been opened, late input must not replace it, nor be
+// mixed into it. What was read goes unseen, and the user is told; an input that had brought
+// nothing yet may be no more than a pipe a launcher left open.
 void cb_document_taken(GtkTextBuffer *, gpointer) {
     stop_waiting_for_stdin();
-    stdin_reader_stop();
+    const gsize count = stdin_reader_stop();
+    if (count == 0)
+        return;
+    GCharPtr amount(g_format_size(count));
+    // TRANSLATORS: A notice above the text; %s is an amount of data such as "12.3 kB", as
+    // the library words it.
+    notice_show(pub->mw->window, "stdin", GTK_MESSAGE_WARNING,
+                _("The text from standard input is not shown: the document was changed before "
+                  "the input ended. %s had been read; the rest was not read."),
+                amount.get());
 }
 
 // Piped text is taken in the locale's set, as it comes from the user's own programs.

@@ -11,12 +11,31 @@
 
 namespace {
 
-// Save is insensitive only for a document that is not modified and whose file exists.
+// Save is insensitive only for a document that is not modified and whose file exists; Reload
+// is sensitive only while there is a file to read.
 void cb_document_modified(GtkTextBuffer *, gboolean modified) {
     set_main_window_title();
     const gchar *path = pub->fi->path;
-    menu_sensitivity_from_modified_flag(!path || modified ||
-                                        !g_file_test(path, G_FILE_TEST_EXISTS));
+    const bool exists = path && g_file_test(path, G_FILE_TEST_EXISTS);
+    menu_sensitivity_from_modified_flag(!exists || modified);
+    gtk_widget_set_sensitive(menu_get_item("/File/Reload"), exists);
+}
+
+struct WindowState {
+    guint naming = 0; // the idle that names the text area
+};
+WindowState window_state;
+
+// A screen reader names the text area after the document, as the title does. Done once the
+// window is drawn: the accessible object costs a moment on the way to the first frame.
+gboolean cb_name_text_area(gpointer) {
+    window_state.naming = 0;
+    AtkObject *accessible = gtk_widget_get_accessible(pub->mw->view);
+    GCharPtr name(get_file_basename(pub->fi->path, FALSE));
+    // Told again only when it changed: each setting is announced.
+    if (g_strcmp0(atk_object_get_name(accessible), name.get()) != 0)
+        atk_object_set_name(accessible, name.get());
+    return FALSE;
 }
 
 } // namespace
@@ -62,4 +81,6 @@ void set_main_window_title() {
     const gboolean modified = gtk_text_buffer_get_modified(pub->mw->buffer);
     GCharPtr title(modified ? g_strconcat("*", name.get(), nullptr) : g_strdup(name.get()));
     gtk_window_set_title(GTK_WINDOW(pub->mw->window), title.get());
+    if (!window_state.naming)
+        window_state.naming = g_idle_add_full(G_PRIORITY_LOW, cb_name_text_area, nullptr, nullptr);
 }

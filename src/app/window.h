@@ -6,5 +6,6 @@
 
 EditorWindow *create_main_window();
 // The window's title: the decorated display name of the current document, after "*" while it
-// is modified. The one place that sets it.
+// is modified; and, soon after, the text area's accessible name, the plain display name. The
+// one place that sets them.
 void set_main_window_title();

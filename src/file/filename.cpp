@@ -5,11 +5,25 @@
 
 #include "app/gptr.h"
 #include "app/i18n.h"
+#include "file/urilist.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <gio/gio.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+// A scheme followed by "//", or the scheme "file": an address rather than a name with a colon.
+bool reads_as_uri(const gchar *arg) {
+    GCharPtr scheme(g_uri_parse_scheme(arg));
+    return scheme && (g_ascii_strcasecmp(scheme.get(), "file") == 0 ||
+                      g_str_has_prefix(arg + strlen(scheme.get()) + 1, "//"));
+}
+
+} // namespace
 
 gint check_file_writable(const gchar *path) {
     g_return_val_if_fail(path != nullptr, 0);
@@ -47,12 +61,17 @@ gchar *get_file_basename(const gchar *path, gboolean decorate) {
     return g_strconcat("<", name.get(), ">", nullptr);
 }
 
-gchar *parse_file_uri(const gchar *uri) {
-    g_return_val_if_fail(uri != nullptr, nullptr);
-    if (g_str_has_prefix(uri, "file:"))
-        return g_filename_from_uri(uri, nullptr, nullptr);
-    if (g_path_is_absolute(uri))
-        return g_strdup(uri);
-    GCharPtr cwd(g_get_current_dir());
-    return g_build_filename(cwd.get(), uri, nullptr);
+gchar *parse_file_uri(const gchar *arg) {
+    g_return_val_if_fail(arg != nullptr, nullptr);
+    const bool uri = reads_as_uri(arg);
+    if (uri && g_ascii_strncasecmp(arg, "file:", 5) == 0 && !urilist_host_is_local(arg))
+        return nullptr; // the library would drop the host and open a local file of that name
+    // A name such as "notes:v2.txt" is a file's: "./" keeps the library from reading it as a
+    // URI of the scheme "notes".
+    GCharPtr given(uri || g_path_is_absolute(arg) ? g_strdup(arg)
+                                                  : g_strconcat("./", arg, nullptr));
+    GObjectPtr<GFile> file(g_file_new_for_commandline_arg(given.get()));
+    if (!g_file_is_native(file.get()))
+        return nullptr;
+    return g_file_get_path(file.get());
 }

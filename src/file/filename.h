@@ -10,5 +10,8 @@ gint check_file_writable(const gchar *path);
 // The display name in UTF-8 (caller frees); decorated with () for a missing or untitled file
 // and <> for a read-only one.
 gchar *get_file_basename(const gchar *path, gboolean decorate);
-// A command-line argument or dropped URI as a path (caller frees), or null.
-gchar *parse_file_uri(const gchar *uri);
+// A command-line argument as the desktop reads one (g_file_new_for_commandline_arg): a path,
+// absolute or relative to the current folder, or a URI; its local path (caller frees), or
+// null for a URI of no local file (another host, another scheme, one that does not convert).
+// A name whose colon is followed by no "//", such as "notes:v2.txt", is a name.
+gchar *parse_file_uri(const gchar *arg);

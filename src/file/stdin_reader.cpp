@@ -122,9 +122,12 @@ void stdin_reader_start(int fd, gsize limit, StdinReaderDone done, gpointer data
                                   cb_input, nullptr);
 }
 
-void stdin_reader_stop() {
-    if (stdin_reader_running())
-        finish(false);
+gsize stdin_reader_stop() {
+    if (!stdin_reader_running())
+        return 0;
+    const gsize count = reader.bytes->len;
+    finish(false);
+    return count;
 }
 
 bool stdin_reader_running() {

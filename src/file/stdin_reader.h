@@ -20,8 +20,9 @@ bool stdin_reader_has_input();
 // pointed at the null device, any other is closed). An input of limit bytes or more is not
 // read further than that (the writer then fails) and ends TOO_LARGE. One reading at a time.
 void stdin_reader_start(int fd, gsize limit, StdinReaderDone done, gpointer data);
-// Gives up a reading that has not ended: done is not called, fd is let go at once.
-void stdin_reader_stop();
+// Gives up a reading that has not ended: done is not called, fd is let go at once (a writer
+// then fails). Returns how many bytes had been read; 0 when no reading was running.
+gsize stdin_reader_stop();
 bool stdin_reader_running();
 
 // The text of piped bytes: what comes before the first zero byte, read in charset, or as

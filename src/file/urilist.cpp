@@ -47,3 +47,8 @@ UriList urilist_read(const gchar *bytes, gsize len) {
     }
     return list;
 }
+
+gboolean urilist_host_is_local(const gchar *file_uri) {
+    g_return_val_if_fail(file_uri != nullptr, FALSE);
+    return !urilist_file_path(file_uri).empty();
+}

@@ -15,3 +15,6 @@ struct UriList {
 // "file:" URI of this host and an absolute path are local files; other schemes, other hosts,
 // URIs that do not convert and relative names are refused.
 UriList urilist_read(const gchar *bytes, gsize len);
+// TRUE when a "file:" URI names no host, "localhost" or this host; FALSE for another host and
+// for a URI that does not convert.
+gboolean urilist_host_is_local(const gchar *file_uri);

@@ -5,9 +5,11 @@
 #include "app/dialog.h"
 #include "app/i18n.h"
 #include "app/toplevel.h"
+#include "search/line_search.h"
 #include "search/search.h"
 #include "view/cursor.h"
 #include "view/hlight.h"
+#include "view/indent.h"
 #include "view/undo.h"
 #include "view/user_action.h"
 
@@ -122,10 +124,12 @@ GtkTextIter replace_range(GtkTextBuffer *buffer, GtkTextIter start, GtkTextIter 
     if (!replacement || !*replacement)
         return start;
     const gint offset = gtk_text_iter_get_offset(&start);
+    // Its line breaks are the document's own, as Return would insert them.
+    const std::string text = line_search_breaks_as(replacement, indent_get_line_break());
     undo_set_sequency(TRUE); // the deletion and this insertion are undone together
     {
         UserAction action(buffer);
-        gtk_text_buffer_insert(buffer, &start, replacement, -1);
+        gtk_text_buffer_insert(buffer, &start, text.data(), gint(text.size()));
     }
     GtkTextIter from;
     gtk_text_buffer_get_iter_at_offset(buffer, &from, offset);
@@ -206,7 +210,7 @@ gint replace_all_occurrences(GtkTextBuffer *buffer) {
     GtkTextIter iter, ms, me;
     gtk_text_buffer_get_start_iter(buffer, &iter);
     gint count = 0;
-    while (gtk_source_iter_forward_search(&iter, needle, flags, &ms, &me, nullptr)) {
+    while (line_search_forward(&iter, needle, flags, &ms, &me)) {
         // Not selected first: each change of the selection costs a round trip to the X
         // server for the primary selection.
         iter = replace_range(buffer, ms, me);

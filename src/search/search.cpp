@@ -4,6 +4,7 @@
 
 #include "app/dialog.h"
 #include "app/i18n.h"
+#include "search/line_search.h"
 #include "view/cursor.h"
 #include "view/hlight.h"
 
@@ -12,13 +13,11 @@ namespace {
 SearchState state;
 
 gboolean find_forward(const GtkTextIter *from, GtkTextIter *ms, GtkTextIter *me) {
-    return gtk_source_iter_forward_search(from, state.search_string.get(), search_flags(), ms, me,
-                                          nullptr);
+    return line_search_forward(from, state.search_string.get(), search_flags(), ms, me);
 }
 
 gboolean find_backward(const GtkTextIter *from, GtkTextIter *ms, GtkTextIter *me) {
-    return gtk_source_iter_backward_search(from, state.search_string.get(), search_flags(), ms, me,
-                                           nullptr);
+    return line_search_backward(from, state.search_string.get(), search_flags(), ms, me);
 }
 
 gboolean search_forward(GtkTextBuffer *buffer, const GtkTextIter *from, GtkTextIter *ms,
@@ -85,7 +84,7 @@ gint highlight_all_matches(GtkTextBuffer *buffer, const gchar *string) {
     gtk_text_buffer_get_start_iter(buffer, &iter);
     gint found = 0;
     const GtkSourceSearchFlags flags = search_flags();
-    while (gtk_source_iter_forward_search(&iter, string, flags, &ms, &me, nullptr)) {
+    while (line_search_forward(&iter, string, flags, &ms, &me)) {
         gtk_text_buffer_apply_tag_by_name(buffer, "searched", &ms, &me);
         iter = me;
         found = 1;

@@ -11,4 +11,8 @@ grep -q '^Keywords=.' "$file" || fail "no Keywords"
 grep -q '^MimeType=\(.*;\)\{0,1\}text/plain;' "$file" || fail "no MimeType text/plain"
 grep -q '^Exec=vellit %[fF]$' "$file" || fail "Exec takes no file argument"
 grep -q '^Icon=vellit$' "$file" || fail "Icon is not vellit"
+# A further window, empty, from the menu or the dock: its own process, as File -> New starts.
+grep -q '^Actions=\(.*;\)\{0,1\}new-window;' "$file" || fail "no action new-window"
+sed -n '/^\[Desktop Action new-window\]$/,/^\[/p' "$file" | grep -q '^Exec=vellit$' ||
+  fail "the action new-window does not start vellit alone"
 exit $status

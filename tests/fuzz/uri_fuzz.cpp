@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// Command-line arguments and URIs to paths: every path is absolute, and a path turned into a
-// "file:" URI comes back as the same path.
+// Command-line arguments to paths: every path is absolute, only an argument with a URI scheme
+// names no path, and a path turned into a "file:" URI comes back as the same path.
 #include "app/gptr.h"
 #include "file/filename.h"
 
@@ -13,8 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::string arg(reinterpret_cast<const char *>(data), size);
     GCharPtr path(parse_file_uri(arg.c_str()));
     if (!path) {
-        // Only a "file:" URI may fail to convert.
-        if (!g_str_has_prefix(arg.c_str(), "file:"))
+        GCharPtr scheme(g_uri_parse_scheme(arg.c_str()));
+        if (!scheme)
             abort();
         return 0;
     }

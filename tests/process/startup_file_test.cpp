@@ -2,6 +2,7 @@
 // Start-up with a document: piped standard input, a file named on the command line with
 // "--jump" and "--codeset", and paths that are no documents. The text shown is read back
 // through the PRIMARY selection after selecting it with the view's own keys.
+#include "app/gptr.h"
 #include "support/process.h"
 
 #include <gtest/gtest.h>
@@ -154,6 +155,8 @@ TEST_F(StartupFile, JumpPutsCursorOnLine) {
 TEST_F(StartupFile, PositionAndDoubleDash) {
     write_file(path("notes.txt"), "one\ntwo\nthree\n");
     write_file(path("-notes.txt"), "dash\n");
+    write_file(path("last.txt"), "one\ntwo\nthe last");
+    GCharPtr uri(g_filename_to_uri(path("notes.txt").c_str(), nullptr, nullptr));
     struct Case {
         std::vector<std::string> args;
         std::string title, rest_of_line;
@@ -161,7 +164,12 @@ TEST_F(StartupFile, PositionAndDoubleDash) {
         {{"+3:2", path("notes.txt")}, "notes.txt", "hree"},
         {{path("notes.txt") + ":3:2"}, "notes.txt", "hree"},
         {{path("notes.txt") + ":2"}, "notes.txt", "two"},
+        {{std::string(uri.get()) + ":2"}, "notes.txt", "two"},
         {{"--", "-notes.txt"}, "-notes.txt", "dash"},
+        // Out of range: the nearest place there is.
+        {{"+0", path("notes.txt")}, "notes.txt", "one"},
+        {{"+2:0", path("notes.txt")}, "notes.txt", "two"},
+        {{"+99999999999:5", path("last.txt")}, "last.txt", "last"},
     };
     for (const Case &c : cases) {
         VellitProcess::Options o;
@@ -237,6 +245,43 @@ TEST_F(StartupFile, NewNameAndUriInTitle) {
         o.args = {c.arg};
         VellitProcess proc(o);
         EXPECT_TRUE(proc.wait_title(c.title)) << proc.title();
+    }
+}
+
+// A new account has no data folder yet: it is made, private, and the file recorded in the
+// desktop's list of recent files without a warning (which would end the program here).
+TEST_F(StartupFile, RecentFilesInANewAccount) {
+    write_file(path("seen.txt"), "text");
+    const std::string data = path("home/.local/share");
+    const std::string list = data + "/recently-used.xbel";
+    GCharPtr uri(g_filename_to_uri(path("seen.txt").c_str(), nullptr, nullptr));
+    VellitProcess::Options o;
+    o.args = {path("seen.txt")};
+    o.env["XDG_DATA_HOME"] = data;
+    o.env["G_DEBUG"] = "fatal-warnings";
+    VellitProcess proc(o);
+    ASSERT_TRUE(proc.wait_title("seen.txt")) << proc.title();
+    EXPECT_TRUE(wait_for([&] {
+        return g_file_test(list.c_str(), G_FILE_TEST_IS_REGULAR) &&
+               file_bytes(list).find(uri.get()) != std::string::npos;
+    }));
+    struct stat st = {};
+    ASSERT_EQ(stat(data.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    proc.key("ctrl+q");
+    EXPECT_EQ(proc.wait_exit(), 0);
+}
+
+// An address of no local file is refused with a message naming it, as a drop of it is.
+TEST_F(StartupFile, AddressOfNoLocalFileRefused) {
+    for (const std::string &arg :
+         {std::string("http://example.org/x.txt"), "file://otherhost" + path("x.txt")}) {
+        VellitProcess::Options o;
+        o.args = {arg};
+        o.cwd = dir_;
+        VellitProcess proc(o);
+        ASSERT_TRUE(dismiss_dialog(proc)) << arg;
+        EXPECT_TRUE(proc.wait_title("(Untitled)")) << proc.title();
     }
 }
 

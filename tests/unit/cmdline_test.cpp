@@ -39,16 +39,21 @@ TEST_F(CmdlineTest, FileAndPosition) {
         {{"real.txt:2"}, 1, "real.txt:2", false, 0, 0},
         {{"real.txt:2:7"}, 1, "real.txt:2", false, 7, 0},
         {{"missing.txt:3"}, 1, "missing.txt:3", false, 0, 0},
-        {{"notes.txt:0"}, 1, "notes.txt:0", false, 0, 0},
         {{"notes.txt:x:2"}, 1, "notes.txt:x:2", false, 0, 0},
-        {{"notes.txt:99999999999"}, 1, "notes.txt:99999999999", false, 0, 0},
-        // Not a position: names, or ignored.
-        {{"+0", "notes.txt"}, 2, "+0", false, 0, 0},
+        // Out of range: the nearest position there is.
+        {{"+0", "notes.txt"}, 2, "notes.txt", false, 1, 0},
+        {{"+-1", "notes.txt"}, 2, "notes.txt", false, 1, 0},
+        {{"+3:0", "notes.txt"}, 2, "notes.txt", false, 3, 1},
+        {{"+99999999999", "notes.txt"}, 2, "notes.txt", false, G_MAXINT, 0},
+        {{"+2147483648:-5", "notes.txt"}, 2, "notes.txt", false, G_MAXINT, 1},
+        {{"notes.txt:0"}, 1, "notes.txt", false, 1, 0},
+        {{"notes.txt:99999999999"}, 1, "notes.txt", false, G_MAXINT, 0},
+        {{"+2147483647:2147483647"}, 1, "", false, G_MAXINT, G_MAXINT},
+        // Not a position: names.
         {{"+", "notes.txt"}, 2, "+", false, 0, 0},
         {{"+3:", "notes.txt"}, 2, "+3:", false, 0, 0},
-        {{"+-3", "notes.txt"}, 2, "+-3", false, 0, 0},
-        {{"+2147483647:2147483647"}, 1, "", false, G_MAXINT, G_MAXINT},
-        {{"+2147483648", "notes.txt"}, 2, "+2147483648", false, 0, 0},
+        {{"+-", "notes.txt"}, 2, "+-", false, 0, 0},
+        {{"+3x", "notes.txt"}, 2, "+3x", false, 0, 0},
         // After "--" every argument is a name.
         {{"-notes.txt"}, 0, "-notes.txt", false, 0, 0},
         {{"+5"}, 0, "+5", false, 0, 0},
@@ -64,6 +69,43 @@ TEST_F(CmdlineTest, FileAndPosition) {
         EXPECT_EQ(f.from_stdin, c.from_stdin) << where;
         EXPECT_EQ(f.line, c.line) << where;
         EXPECT_EQ(f.column, c.column) << where;
+        EXPECT_EQ(f.refused, "") << where;
+    }
+}
+
+// Paths and URIs as the desktop reads them: relative to the folder, absolute, "file:" with
+// and without a host and with ":LINE"; a URI of no local file is refused as it was given.
+TEST_F(CmdlineTest, PathsAndUris) {
+    GCharPtr here(g_filename_to_uri(dir_.c_str(), nullptr, nullptr));
+    const std::string dir_uri = here.get();
+    const std::string host = g_get_host_name();
+    struct Case {
+        std::string arg;
+        std::string path; // "" when refused
+        gint line;
+    } cases[] = {
+        {"notes.txt", path("notes.txt"), 0},
+        {"./sub/../notes.txt", path("notes.txt"), 0},
+        {path("notes.txt"), path("notes.txt"), 0},
+        {"new:name.txt", path("new:name.txt"), 0},
+        {"colon:2", path("colon:2"), 0},
+        {"notes.txt:4", path("notes.txt"), 4},
+        {dir_uri + "/notes.txt", path("notes.txt"), 0},
+        {dir_uri + "/notes.txt:3", path("notes.txt"), 3},
+        {dir_uri + "/a%20b.txt", path("a b.txt"), 0},
+        {"file://localhost" + dir_ + "/notes.txt", path("notes.txt"), 0},
+        {"file://" + host + dir_ + "/notes.txt", path("notes.txt"), 0},
+        {"file://otherhost" + dir_ + "/notes.txt", "", 0},
+        {"http://example.org/x.txt", "", 0},
+        {"sftp://example.org/x.txt:3", "", 0},
+        {"file:notes.txt", "", 0},
+    };
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    for (const Case &c : cases) {
+        CommandLineFile f = cmdline_take_file({c.arg}, 1);
+        EXPECT_EQ(f.path, c.path) << c.arg;
+        EXPECT_EQ(f.line, c.line) << c.arg;
+        EXPECT_EQ(f.refused, c.path.empty() ? c.arg : "") << c.arg;
     }
 }
 

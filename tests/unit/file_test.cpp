@@ -91,9 +91,9 @@ TEST_F(FileTest, ParseFileUri) {
         const char *arg;
         const char *want; // null: no path
     } cases[] = {
-        {"file:///tmp/a%20b.txt", "/tmp/a b.txt"},
-        {"/abs/name.txt", "/abs/name.txt"},
-        {"file:not-a-uri", nullptr},
+        {"file:///tmp/a%20b.txt", "/tmp/a b.txt"},       {"/abs/name.txt", "/abs/name.txt"},
+        {"/abs//./name.txt", "/abs/name.txt"},           {"file:not-a-uri", nullptr},
+        {"file://elsewhere.example/tmp/a.txt", nullptr}, {"http://example.org/a.txt", nullptr},
     };
     for (const Case &c : cases) {
         GCharPtr got(parse_file_uri(c.arg));

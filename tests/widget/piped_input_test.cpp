@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Piped text into the real main window at a small size limit: shown under it, refused with a
 // message at it, the window then empty and usable.
+#include "app/notice.h"
 #include "app/startup.h"
 #include "file/stdin_reader.h"
 #include "support/editor_fixture.h"
@@ -76,6 +77,29 @@ TEST_F(PipedInputTest, InputOrTextAtTheLimitIsRefusedAndTheWindowStaysUsable) {
         type_text("typed");
         EXPECT_EQ(text(), "typed");
     }
+}
+
+// Typing before the input ends stops the reading: what was read is not mixed into the typed
+// text, and a notice says how much it was. An input that had brought nothing says nothing.
+TEST_F(PipedInputTest, ChangedBeforeTheInputEndsIsToldOnce) {
+    notice_hide(window(), "stdin");
+    pipe_in("", true);
+    type_text("a");
+    EXPECT_FALSE(stdin_reader_running());
+    EXPECT_EQ(notice_text(window(), "stdin"), nullptr);
+
+    EditorTest::SetUp();
+    pipe_in("12345", true);
+    flush();
+    type_text("mine");
+    EXPECT_FALSE(stdin_reader_running());
+    EXPECT_EQ(text(), "mine");
+    const gchar *notice = notice_text(window(), "stdin");
+    ASSERT_NE(notice, nullptr);
+    EXPECT_NE(std::string(notice).find("not shown"), std::string::npos) << notice;
+    EXPECT_NE(std::string(notice).find("5 bytes had been read"), std::string::npos) << notice;
+    EXPECT_EQ(write(writer_, "more", 4), -1) << "the writer learns that nobody reads";
+    notice_hide(window(), "stdin");
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "app/search_commands.h"
 #include "search/search.h"
 #include "support/editor_fixture.h"
+#include "support/files.h"
 #include "support/search_support.h"
 #include "view/hlight.h"
 
@@ -174,6 +175,38 @@ TEST_F(ReplaceTest, EnterInReplaceWithAcceptsTheDialog) {
     EXPECT_EQ(message->text, "1 strings replaced");
     EXPECT_EQ(text(), "one 2");
     EXPECT_STREQ(search_state().replace_string.get(), "2");
+}
+
+// A replacement's line breaks are written as the document keeps its own, whatever style they
+// were given in, and a search string's line breaks find the document's.
+TEST_F(ReplaceTest, LineBreaksAreTheDocumentsOwn) {
+    struct Case {
+        const char *what, *bytes, *search, *replacement, *result;
+    } cases[] = {
+        {"kept CR LF", "a b\r\nc\n", " ", "\n", "a\r\nb\r\nc\n"},
+        {"kept CR", "a b\rc\n", " ", "\r\n", "a\rb\rc\n"},
+        {"across a kept CR LF", "x one\r\ntwo\n", "one\ntwo", "1\n2", "x 1\r\n2\n"},
+        {"across a kept CR", "x one\rtwo\n", "ONE\nTWO", "1", "x 1\n"},
+        {"LF only", "a b\r\nc\r\n", " ", "\r\n", "a\nb\nc\n"},
+    };
+    const std::string path = temp_dir() + "/replace-breaks.txt";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(path, c.bytes);
+        ASSERT_TRUE(open_document(path));
+        use(c.search, c.replacement, 1);
+        EXPECT_EQ(replace_all_through_dialog(), "1 strings replaced");
+        EXPECT_EQ(text(), c.result);
+    }
+
+    write_file(path, "one\r\ntwo one\rtwo\n");
+    ASSERT_TRUE(open_document(path));
+    use("one\ntwo", "x\ny", 0);
+    answer_next_dialog(GTK_RESPONSE_OK);
+    QuestionScript script(buffer(), {GTK_RESPONSE_YES, GTK_RESPONSE_YES});
+    on_search_replace();
+    EXPECT_EQ(script.seen_selections, (Ranges{"0-8", "5-12"}));
+    EXPECT_EQ(text(), "x\r\ny x\r\ny\n");
 }
 
 } // namespace

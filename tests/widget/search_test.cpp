@@ -5,6 +5,7 @@
 #include "app/search_commands.h"
 #include "search/search.h"
 #include "support/editor_fixture.h"
+#include "support/files.h"
 #include "support/search_support.h"
 #include "view/hlight.h"
 
@@ -233,6 +234,35 @@ TEST_F(SearchTest, RememberedTextCanBeDeletedAgain) {
     on_search_find();
     EXPECT_EQ(shown, "h\u00e9llo");
     EXPECT_EQ(states, (std::vector<bool>{true, false}));
+}
+
+// A document that keeps its own CR LF and CR breaks: a line break of a search string pasted
+// into Find matches each of them, with Match case off or on, forward and backward.
+TEST_F(SearchTest, LineBreaksMatchTheDocumentsOwn) {
+    const std::string path = temp_dir() + "/kept-breaks.txt";
+    write_file(path, "one\r\ntwo ONE\rTWO one\ntwo");
+    ASSERT_TRUE(open_document(path));
+    ASSERT_EQ(pub->fi->lineend_kept, 1);
+    answer_next_dialog(GTK_RESPONSE_OK, [](GtkDialog *d) {
+        GtkWidget *entry = dialog_find_widget(d, GTK_TYPE_ENTRY);
+        gint at = 0; // as a paste puts it there
+        gtk_editable_insert_text(GTK_EDITABLE(entry), "one\ntwo", -1, &at);
+    });
+    on_search_find();
+    EXPECT_EQ(sel(), "0-8");
+    EXPECT_EQ(searched(), (Ranges{"0-8", "9-16", "17-24"}));
+    on_search_find_next();
+    EXPECT_EQ(sel(), "9-16");
+    on_search_find_next();
+    EXPECT_EQ(sel(), "17-24");
+    on_search_find_previous();
+    EXPECT_EQ(sel(), "9-16");
+
+    use_search("one\ntwo", 1);
+    on_search_find_previous();
+    EXPECT_EQ(sel(), "0-8");
+    on_search_find_previous();
+    EXPECT_EQ(sel(), "17-24");
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The main window at start-up: title, menu sensitivity, accelerators, keyval memory,
 // right click, message dialogs.
+#include "app/commands.h"
 #include "app/dialog.h"
 #include "app/menu_items.h"
 #include "app/startup.h"
+#include "app/window.h"
 #include "support/editor_fixture.h"
 #include "view/keyval.h"
 
@@ -40,6 +42,27 @@ TEST_F(WindowTest, StartOnANameTitlesItAndSavesANewFileAtOnce) {
     EXPECT_EQ(title(), "there.txt");
     EXPECT_EQ(text(), "text\n");
     EXPECT_FALSE(item_sensitive("/File/Save"));
+}
+
+// A screen reader names the text area after the document, undecorated, whatever made it
+// current.
+TEST_F(WindowTest, TextAreaIsNamedAfterTheDocument) {
+    auto name = [this] {
+        flush();
+        const gchar *n = atk_object_get_name(gtk_widget_get_accessible(view()));
+        return std::string(n ? n : "");
+    };
+    set_main_window_title();
+    EXPECT_EQ(name(), "Untitled");
+    const std::string file = temp_dir() + "/named.txt";
+    ASSERT_TRUE(g_file_set_contents(file.c_str(), "text\n", -1, nullptr));
+    ASSERT_TRUE(open_document(file));
+    EXPECT_EQ(name(), "named.txt");
+    type_text("x");
+    EXPECT_EQ(name(), "named.txt");
+    answer_next_dialog(GTK_RESPONSE_NO);
+    on_file_close();
+    EXPECT_EQ(name(), "Untitled");
 }
 
 TEST_F(WindowTest, TypingMarksTitleModified) {
