@@ -330,7 +330,6 @@ constexpr gsize SAMPLE_LIMIT = 8 << 10;
 constexpr gsize SCAN_LIMIT = 1 << 20;
 constexpr guint PIECES_PER_BYTE = 3;
 constexpr gsize REACH = 32; // bytes a piece reaches on each side of the byte it is for
-constexpr gsize UNREADABLE = G_MAXSIZE;
 
 // Each byte value 0x80 and up, the first few times it occurs, with the word it stands in: a
 // few kB that hold every letter of a single-byte text in its context.
