@@ -6,6 +6,7 @@
 #include "file/charset.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 #include <tuple>
@@ -30,42 +31,41 @@ enum Group : unsigned {
 
 // What text in the languages of a row is made of.
 struct RowTraits {
-    unsigned groups;   // the scripts it writes; ASCII letters are in every row
-    const char *latin; // the small non-ASCII Latin letters its languages use; null: any
-    bool spaced;       // words stand between spaces, so a symbol glued to letters is odd
-    bool vietnamese;   // Latin letters are Vietnamese ones, one tone to a syllable
+    unsigned groups; // the scripts it writes; ASCII letters are in every row
+    bool spaced;     // words stand between spaces, so a symbol glued to letters is odd
+    bool vietnamese; // Latin letters are Vietnamese ones, one tone to a syllable
 };
 
-constexpr RowTraits WESTERN{LATIN, nullptr, true, false};
-constexpr RowTraits CYRILLIC_ROW{CYRILLIC, nullptr, true, false};
-constexpr RowTraits EAST_ASIAN{CJK, nullptr, false, false};
+constexpr RowTraits LATIN_ROW{LATIN, true, false};
+constexpr RowTraits CYRILLIC_ROW{CYRILLIC, true, false};
+constexpr RowTraits EAST_ASIAN{CJK, false, false};
 
+// By code: 0 to 3 and 10 Latin, 4 to 6 Cyrillic, 7 Arabic, 8 Greek, 9 Hebrew, 11 to 15 East
+// Asian, 16 Vietnamese, 17 Thai, 18 Georgian.
 constexpr RowTraits row_traits[CHARSET_CODE_COUNT] = {
-    WESTERN,
-    // The letters of LANGUAGES below for each row, and the German ones Central European
-    // texts quote.
-    {LATIN, "áäâăąćčçďđéëěęíîĺľłńňóôöőŕřśšșşťțţúůüűýźżžß", true, false},
-    {LATIN, "àèìòùĉċĝġĥħĵŝŭż", true, false},
-    {LATIN, "äāąčēęėģīįķļņōõöšūųüž", true, false},
+    LATIN_ROW,
+    LATIN_ROW,
+    LATIN_ROW,
+    LATIN_ROW,
     CYRILLIC_ROW,
     CYRILLIC_ROW,
     CYRILLIC_ROW,
-    {ARABIC, nullptr, true, false},
-    {GREEK, nullptr, true, false},
-    {HEBREW, nullptr, true, false},
-    {LATIN, "âçğıîöşüûə", true, false},
+    {ARABIC, true, false},
+    {GREEK, true, false},
+    {HEBREW, true, false},
+    LATIN_ROW,
     EAST_ASIAN,
     EAST_ASIAN,
     EAST_ASIAN,
     EAST_ASIAN,
     EAST_ASIAN,
-    {LATIN, nullptr, true, true},
-    {THAI, nullptr, false, false},
-    {GEORGIAN, nullptr, true, false},
+    {LATIN, true, true},
+    {THAI, false, false},
+    {GEORGIAN, true, false},
 };
 
-// The small non-ASCII letters of the languages of the rows that list theirs, by the prefix of
-// the locale value that names each.
+// The small non-ASCII letters of each language of the Latin rows 1, 2, 3 and 10, by the prefix
+// of the locale value that names it.
 struct Language {
     const char *prefix;
     const char *letters;
@@ -100,6 +100,18 @@ const char *letters_of_language(const gchar *value) {
         if (strncmp(value, l.prefix, strlen(l.prefix)) == 0)
             return l.letters;
     return nullptr;
+}
+
+// The letters of all languages of code's row, or null when the row lists none: any Latin
+// letter is then one of its languages'.
+const char *letters_of_row(gint code) {
+    static const auto rows = [] {
+        std::array<std::string, CHARSET_CODE_COUNT> letters;
+        for (const Language &l : LANGUAGES)
+            letters[size_t(charset_code_for_locale(l.prefix))] += l.letters;
+        return letters;
+    }();
+    return rows[size_t(code)].empty() ? nullptr : rows[size_t(code)].c_str();
 }
 
 Group group_of(gunichar c) {
@@ -218,10 +230,11 @@ gsize tones_of(gunichar c) {
     return gsize(std::count_if(parts + 1, parts + std::max<gsize>(n, 1), is_tone));
 }
 
-// The locale a text is judged for: its row, and the letters of its own language.
+// The locale a text is judged for: its row and the letters of its languages.
 struct Judge {
     const RowTraits &row;
-    const char *own; // null: the language lists none
+    const char *row_letters; // null: any Latin letter
+    const char *own;         // the locale's own language's; null: it lists none
 };
 
 // What a character is to text of the locale.
@@ -241,9 +254,9 @@ Verdict latin_letter(gunichar c, const Judge &judge) {
         return Verdict::FINE;
     if (row.vietnamese)
         return vietnamese_letter(small) ? Verdict::FINE : Verdict::ODD;
-    if (!row.latin)
+    if (!judge.row_letters)
         return Verdict::FINE;
-    if (!listed(small, row.latin))
+    if (!listed(small, judge.row_letters))
         return Verdict::ODD;
     return !judge.own || listed(small, judge.own) ? Verdict::FINE : Verdict::FOREIGN;
 }
@@ -325,9 +338,9 @@ gsize words_of_two_tones(const std::vector<gunichar> &chars) {
     return words + (tones > 1);
 }
 
-// How much of the bytes the check reads: a few kB, taken from the first MB.
+// How much of the bytes the check reads: a few kB, taken from the first 256 kB.
 constexpr gsize SAMPLE_LIMIT = 8 << 10;
-constexpr gsize SCAN_LIMIT = 1 << 20;
+constexpr gsize SCAN_LIMIT = 256 << 10;
 constexpr guint PIECES_PER_BYTE = 3;
 constexpr gsize REACH = 32; // bytes a piece reaches on each side of the byte it is for
 
@@ -450,7 +463,8 @@ CharsetLocale charset_check_locale() {
 CharsetOddities charset_check_judge(const gchar *text, gsize len, const CharsetLocale &locale) {
     g_return_val_if_fail(text != nullptr || len == 0, CharsetOddities());
     g_return_val_if_fail(locale.code >= 0 && locale.code < CHARSET_CODE_COUNT, CharsetOddities());
-    const Judge judge{row_traits[locale.code], letters_of_language(locale.value)};
+    const Judge judge{row_traits[locale.code], letters_of_row(locale.code),
+                      letters_of_language(locale.value)};
     const std::vector<gunichar> chars = chars_of(text, len);
     CharsetOddities found;
     for (gsize i = 0; i < chars.size(); i++) {

@@ -161,7 +161,7 @@ TEST(OpenInLocale, ChosenSetsAndTheFallback) {
 TEST(OpenInLocale, FallbackPastTheSample) {
     std::string got = run_in_locale({nullptr, "th_TH.UTF-8"}, [] {
         std::string text;
-        while (text.size() < (2u << 20))
+        while (text.size() < (1u << 20))
             text += "วันนี้อากาศดีมาก เราจึงไปเดินเล่นที่สวนสาธารณะ\n";
         text += "ราคา\u00A0100\u00A0บาท\n";
         std::string bytes = written_in(text.c_str(), "ISO-8859-11");
