@@ -25,9 +25,14 @@ enum Group : unsigned {
     HEBREW = 1u << 4,
     THAI = 1u << 5,
     GEORGIAN = 1u << 6,
-    CJK = 1u << 7, // Han, kana, bopomofo and hangul, which mix within words
-    OTHER = 1u << 8,
+    HAN = 1u << 7,
+    KANA = 1u << 8,
+    HANGUL = 1u << 9,
+    BOPOMOFO = 1u << 10,
+    OTHER = 1u << 11,
 };
+
+constexpr unsigned EAST_ASIAN = HAN | KANA | HANGUL | BOPOMOFO;
 
 // What text in the languages of a row is made of.
 struct RowTraits {
@@ -38,10 +43,10 @@ struct RowTraits {
 
 constexpr RowTraits LATIN_ROW{LATIN, true, false};
 constexpr RowTraits CYRILLIC_ROW{CYRILLIC, true, false};
-constexpr RowTraits EAST_ASIAN{CJK, false, false};
+constexpr RowTraits CHINESE{HAN | BOPOMOFO, false, false};
 
-// By code: 0 to 3 and 10 Latin, 4 to 6 Cyrillic, 7 Arabic, 8 Greek, 9 Hebrew, 11 to 15 East
-// Asian, 16 Vietnamese, 17 Thai, 18 Georgian.
+// By code: 0 to 3 and 10 Latin, 4 to 6 Cyrillic, 7 Arabic, 8 Greek, 9 Hebrew, 11 to 13
+// Chinese, 14 Japanese, 15 Korean, 16 Vietnamese, 17 Thai, 18 Georgian.
 constexpr RowTraits row_traits[CHARSET_CODE_COUNT] = {
     LATIN_ROW,
     LATIN_ROW,
@@ -54,11 +59,11 @@ constexpr RowTraits row_traits[CHARSET_CODE_COUNT] = {
     {GREEK, true, false},
     {HEBREW, true, false},
     LATIN_ROW,
-    EAST_ASIAN,
-    EAST_ASIAN,
-    EAST_ASIAN,
-    EAST_ASIAN,
-    EAST_ASIAN,
+    CHINESE,
+    CHINESE,
+    CHINESE,
+    {HAN | KANA, false, false},
+    {HANGUL | HAN, false, false},
     {LATIN, true, true},
     {THAI, false, false},
     {GEORGIAN, true, false},
@@ -134,11 +139,14 @@ Group group_of(gunichar c) {
     case G_UNICODE_SCRIPT_GEORGIAN:
         return GEORGIAN;
     case G_UNICODE_SCRIPT_HAN:
+        return HAN;
     case G_UNICODE_SCRIPT_HIRAGANA:
     case G_UNICODE_SCRIPT_KATAKANA:
-    case G_UNICODE_SCRIPT_BOPOMOFO:
+        return KANA;
     case G_UNICODE_SCRIPT_HANGUL:
-        return CJK;
+        return HANGUL;
+    case G_UNICODE_SCRIPT_BOPOMOFO:
+        return BOPOMOFO;
     default:
         return OTHER;
     }
@@ -261,9 +269,13 @@ Verdict latin_letter(gunichar c, const Judge &judge) {
     return !judge.own || listed(small, judge.own) ? Verdict::FINE : Verdict::FOREIGN;
 }
 
-// Letters of two scripts in one word, but for Latin ones among East Asian ones ("Tシャツ").
+// Letters of two scripts in one word, but for East Asian ones among each other or with Latin
+// ones ("Tシャツ", "A型").
 bool mixes(Group a, Group b) {
-    return a != NONE && b != NONE && a != b && (a | b) != (LATIN | CJK);
+    if (a == NONE || b == NONE || a == b)
+        return false;
+    const unsigned both = a | b;
+    return !(both & EAST_ASIAN) || (both & ~(EAST_ASIAN | LATIN));
 }
 
 bool foreign_script(Group group, const RowTraits &row) {
@@ -388,8 +400,38 @@ bool multi_byte_row(gint code) {
     return code >= 11 && code <= 15;
 }
 
-std::string sample_of(const gchar *bytes, gsize len, gint code) {
-    if (multi_byte_row(code))
+bool same_set(const gchar *a, const gchar *b) {
+    return a && b && g_ascii_strcasecmp(a, b) == 0;
+}
+
+// The sets of code's row, in the row's order.
+std::vector<const gchar *> row_sets(gint code) {
+    const gchar *const *items = get_encoding_items(code);
+    std::vector<const gchar *> sets;
+    for (int slot = 0; slot < 3; slot++)
+        if (items[slot])
+            sets.push_back(items[slot]);
+    return sets;
+}
+
+bool in_row(const gchar *charset, gint code) {
+    std::vector<const gchar *> sets = row_sets(code);
+    return std::any_of(sets.begin(), sets.end(),
+                       [&](const gchar *set) { return same_set(set, charset); });
+}
+
+// The answers the check leaves alone: valid UTF-8, a set that escapes name, and the locale's
+// own set where the row does not hold it (named because the locale does not use UTF-8).
+bool keeps_its_answer(const gchar *detected, const CharsetLocale &locale) {
+    if (same_set(detected, "UTF-8") || g_ascii_strncasecmp(detected, "ISO-2022", 8) == 0)
+        return true;
+    return same_set(detected, locale.charset) && !in_row(detected, locale.code);
+}
+
+// A sample that every set of code's row, and detected when given, reads from a character's
+// start: pieces cut anywhere in single-byte sets, the start of the text in others.
+std::string sample_of(const gchar *bytes, gsize len, const gchar *detected, gint code) {
+    if (multi_byte_row(code) || (detected && !in_row(detected, code)))
         return sample_start(bytes, len);
     return sample_words(reinterpret_cast<const guchar *>(bytes), len);
 }
@@ -427,26 +469,6 @@ Score score(const std::string &sample, const gchar *charset, const CharsetLocale
     return s;
 }
 
-bool same_set(const gchar *a, const gchar *b) {
-    return a && b && g_ascii_strcasecmp(a, b) == 0;
-}
-
-// The sets of code's row, in the row's order.
-std::vector<const gchar *> row_sets(gint code) {
-    const gchar *const *items = get_encoding_items(code);
-    std::vector<const gchar *> sets;
-    for (int slot = 0; slot < 3; slot++)
-        if (items[slot])
-            sets.push_back(items[slot]);
-    return sets;
-}
-
-bool in_row(const gchar *charset, gint code) {
-    std::vector<const gchar *> sets = row_sets(code);
-    return std::any_of(sets.begin(), sets.end(),
-                       [&](const gchar *set) { return same_set(set, charset); });
-}
-
 } // namespace
 
 CharsetLocale charset_check_locale() {
@@ -457,7 +479,7 @@ CharsetLocale charset_check_locale() {
             v = g_getenv("LANG");
         return v ? g_strdup(v) : nullptr;
     }();
-    return {get_encoding_code(), value};
+    return {get_encoding_code(), value, get_default_charset()};
 }
 
 CharsetOddities charset_check_judge(const gchar *text, gsize len, const CharsetLocale &locale) {
@@ -483,11 +505,9 @@ const gchar *charset_check_choose(const gchar *bytes, gsize len, const gchar *de
                                   const CharsetLocale &locale) {
     g_return_val_if_fail(bytes != nullptr || len == 0, detected);
     g_return_val_if_fail(locale.code >= 0 && locale.code < CHARSET_CODE_COUNT, detected);
-    // Only a set of the row is weighed against the row: the locale's own set, named because
-    // the locale does not use UTF-8, stays, and so does a set that its escapes name.
-    if (!in_row(detected, locale.code) || g_ascii_strncasecmp(detected, "ISO-2022", 8) == 0)
+    if (keeps_its_answer(detected, locale))
         return detected;
-    const std::string sample = sample_of(bytes, len, locale.code);
+    const std::string sample = sample_of(bytes, len, detected, locale.code);
     Score best = score(sample, detected, locale);
     const gchar *choice = detected;
     for (const gchar *set : row_sets(locale.code)) {
@@ -510,7 +530,7 @@ std::vector<const gchar *> charset_check_fallbacks(const gchar *bytes, gsize len
     std::vector<const gchar *> sets;
     g_return_val_if_fail(bytes != nullptr || len == 0, sets);
     g_return_val_if_fail(locale.code >= 0 && locale.code < CHARSET_CODE_COUNT, sets);
-    const std::string sample = sample_of(bytes, len, locale.code);
+    const std::string sample = sample_of(bytes, len, nullptr, locale.code);
     std::vector<std::pair<Score, const gchar *>> ranked;
     for (const gchar *set : row_sets(locale.code)) {
         if (same_set(set, failed))

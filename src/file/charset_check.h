@@ -7,11 +7,13 @@
 #include <glib.h>
 #include <vector>
 
-// The locale a text is judged for: its encoding code, and the value of LC_ALL, else LANG (null
-// when neither is set), whose language prefix names the locale's own language.
+// The locale a text is judged for: its encoding code, the value of LC_ALL, else LANG (null
+// when neither is set), whose language prefix names the locale's own language, and the
+// locale's character set.
 struct CharsetLocale {
     gint code = 0;
     const gchar *value = nullptr;
+    const gchar *charset = nullptr;
 };
 
 // The process's locale, read once.
@@ -30,10 +32,10 @@ struct CharsetOddities {
 };
 CharsetOddities charset_check_judge(const gchar *text, gsize len, const CharsetLocale &locale);
 
-// The set to read len bytes (no zero byte among them) in: detected, unless another set of the
-// locale's row reads a sample of them better (fewer odd characters, then fewer foreign
-// letters), or detected cannot read it. A set outside the row and the stateful ISO-2022 sets
-// keep their answer. The sample is a few kB.
+// The set to read len bytes (no zero byte among them) in: detected, unless a set of the
+// locale's row reads a sample of them better (it reads it at all, then with fewer odd
+// characters, then fewer foreign letters). UTF-8, the stateful ISO-2022 sets and the locale's
+// own set where the row does not hold it keep their answer. The sample is a few kB.
 const gchar *charset_check_choose(const gchar *bytes, gsize len, const gchar *detected,
                                   const CharsetLocale &locale);
 

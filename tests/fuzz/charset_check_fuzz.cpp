@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         return 0;
     // The first byte picks the code and the language; the rest is the file's bytes.
     const CharsetLocale locale{data[0] % CHARSET_CODE_COUNT,
-                               LANGUAGES[data[0] / CHARSET_CODE_COUNT % G_N_ELEMENTS(LANGUAGES)]};
+                               LANGUAGES[data[0] / CHARSET_CODE_COUNT % G_N_ELEMENTS(LANGUAGES)],
+                               "UTF-8"};
     const std::string bytes(reinterpret_cast<const char *>(data + 1), size - 1);
 
     const gchar *wide = charset_check_unmarked_utf16(bytes.data(), bytes.size());

@@ -54,6 +54,7 @@ TEST(CharsetCheckJudge, WhatTextOfTheLocaleDoesNotUse) {
         {16, "vi_VN.UTF-8", "Tiếng Việt của người Việt ä", 1, 0},
         {11, "zh_CN.UTF-8", "我们今天去公园散步，天气很好★。", 0, 0},
         {14, "ja_JP.UTF-8", "Tシャツを買った。", 0, 0},
+        {13, "zh_HK.UTF-8", "蔦抅さら濛刁カ", 3, 0}, // kana in Chinese: Big5 read as GB18030
         {17, "th_TH.UTF-8", "ภาษาไทย", 0, 0},
         {17, "th_TH.UTF-8", "\u0E31ภาษา", 1, 0}, // a mark with no letter to sit on
     };
@@ -68,6 +69,30 @@ std::string written_in(const char *text, const char *set) {
     gsize len = 0;
     GCharPtr out(g_convert(text, -1, set, "UTF-8", nullptr, &len, nullptr));
     return out ? std::string(out.get(), len) : "cannot write";
+}
+
+// The rule may name a set outside the row; UTF-8, the escaped sets and the locale's own set
+// keep their answer.
+TEST(CharsetCheckChoose, WhichAnswersAreWeighed) {
+    const std::string hkscs = written_in("佢哋今日去咗街市買嘢，啲菜好平。", "BIG5-HKSCS");
+    const std::string latin2 = written_in("Zażółć gęślą jaźń", "ISO-8859-2");
+    struct Case {
+        CharsetLocale locale;
+        const std::string &bytes;
+        const char *detected, *chosen;
+    } cases[] = {
+        {{13, "zh_HK.UTF-8", "UTF-8"}, hkscs, "GB18030", "BIG5-HKSCS"},
+        {{13, "zh_HK.GB18030", "GB18030"}, hkscs, "GB18030", "GB18030"},
+        {{1, "pl_PL.UTF-8", "UTF-8"}, latin2, "ISO-8859-16", "ISO-8859-2"},
+        {{1, "pl_PL.UTF-8", "UTF-8"}, latin2, "UTF-8", "UTF-8"},
+        {{1, "pl_PL.UTF-8", "UTF-8"}, latin2, "ISO-2022-JP", "ISO-2022-JP"},
+        {{1, "pl_PL.ISO-8859-16", "ISO-8859-16"}, latin2, "ISO-8859-16", "ISO-8859-2"},
+        {{0, "en_US.ISO-8859-2", "ISO-8859-2"}, latin2, "ISO-8859-2", "ISO-8859-2"},
+    };
+    for (const Case &c : cases)
+        EXPECT_STREQ(charset_check_choose(c.bytes.data(), c.bytes.size(), c.detected, c.locale),
+                     c.chosen)
+            << c.detected << " in " << c.locale.value;
 }
 
 TEST(CharsetCheckUnmarkedUtf16, ZeroBytesOfOneSide) {

@@ -77,6 +77,8 @@ TEST(OpenInLocale, SentencesReadInTheirLocale) {
          "CP1256"},
         {"th_TH.UTF-8", "TIS-620", "วันนี้อากาศดีมาก เราจึงไปเดินเล่นที่สวนสาธารณะ", "TIS-620"},
         {"th_TH.UTF-8", "ISO-8859-11", "ราคา\u00A0100\u00A0บาท ต่อคน", "CP874"},
+        // BIG5 cannot read the Cantonese characters.
+        {"zh_HK.UTF-8", "BIG5-HKSCS", "佢哋今日去咗街市買嘢，啲菜好平。", "BIG5-HKSCS"},
         {"lt_LT.UTF-8", "ISO-8859-4", "Vakar vakare kaimynas atnešė mums šviežių obuolių iš sodo.",
          "ISO-8859-4"},
         {"lt_LT.UTF-8", "ISO-8859-13", "Šiandien mokykloje vaikai mokėsi rašyti ir skaičiuoti.",
