@@ -230,14 +230,6 @@ bool vietnamese_letter(gunichar c) {
     return tones <= 1;
 }
 
-gsize tones_of(gunichar c) {
-    if (is_tone(c))
-        return 1;
-    gunichar parts[G_UNICHAR_MAX_DECOMPOSITION_LENGTH];
-    gsize n = g_unichar_fully_decompose(c, FALSE, parts, G_N_ELEMENTS(parts));
-    return gsize(std::count_if(parts + 1, parts + std::max<gsize>(n, 1), is_tone));
-}
-
 // The locale a text is judged for: its row and the letters of its languages.
 struct Judge {
     const RowTraits &row;
@@ -336,18 +328,49 @@ std::vector<gunichar> chars_of(const gchar *text, gsize len) {
     return chars;
 }
 
-// Words of more than one tone, for Vietnamese.
-gsize words_of_two_tones(const std::vector<gunichar> &chars) {
-    gsize words = 0, tones = 0;
-    for (gunichar c : chars) {
-        if (!is_letter(c)) {
-            words += tones > 1;
-            tones = 0;
-        } else if (c >= 0x80) {
-            tones += tones_of(c);
+bool is_modifier(gunichar c) {
+    return c == 0x0302 || c == 0x0306 || c == 0x031B; // circumflex, breve, horn
+}
+
+// A Vietnamese syllable as its letters come: it carries one tone at most, and where a vowel
+// has a circumflex, breve or horn, the tone stands on such a vowel.
+struct Syllable {
+    int tones = 0;
+    bool modified = false;      // a vowel has a modifier
+    bool last_modified = false; // the letter before has one
+    bool tone_on_plain = false; // a tone stands on a vowel without one
+
+    void add(gunichar c) {
+        gunichar parts[G_UNICHAR_MAX_DECOMPOSITION_LENGTH];
+        gsize n =
+            g_unichar_fully_decompose(g_unichar_tolower(c), FALSE, parts, G_N_ELEMENTS(parts));
+        bool tone = std::any_of(parts, parts + n, is_tone);
+        bool modifier = std::any_of(parts, parts + n, is_modifier);
+        if (n == 1 && tone) { // a combining tone belongs to the letter before it
+            modifier = last_modified;
+        } else {
+            last_modified = modifier;
         }
+        tones += tone;
+        modified = modified || modifier;
+        tone_on_plain = tone_on_plain || (tone && !modifier);
     }
-    return words + (tones > 1);
+    bool misspelt() const { return tones > 1 || (modified && tone_on_plain); }
+};
+
+// Words that Vietnamese does not spell so.
+gsize misspelt_syllables(const std::vector<gunichar> &chars) {
+    gsize words = 0;
+    Syllable syllable;
+    for (gunichar c : chars) {
+        if (is_letter(c)) {
+            syllable.add(c);
+            continue;
+        }
+        words += syllable.misspelt();
+        syllable = Syllable();
+    }
+    return words + syllable.misspelt();
 }
 
 // How much of the bytes the check reads: a few kB, taken from the first 256 kB.
@@ -497,7 +520,7 @@ CharsetOddities charset_check_judge(const gchar *text, gsize len, const CharsetL
         found.foreign += v == Verdict::FOREIGN;
     }
     if (judge.row.vietnamese)
-        found.odd += words_of_two_tones(chars);
+        found.odd += misspelt_syllables(chars);
     return found;
 }
 

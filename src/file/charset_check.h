@@ -25,7 +25,8 @@ struct CharsetOddities {
     // characters other than white space, unassigned and private code points, letters of a
     // script the row does not write or that none of its languages uses, a capital after a
     // small letter, a combining mark with no letter before it, a sign or accent standing where
-    // letters are (inside a word, or glued to one), and in Vietnamese a syllable of two tones.
+    // letters are (inside a word, or glued to one), and in Vietnamese a syllable of two tones
+    // or with its tone off the vowel that carries it.
     gsize odd = 0;
     // Letters that other languages of the row use but the locale's own language does not.
     gsize foreign = 0;

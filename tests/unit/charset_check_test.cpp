@@ -52,6 +52,9 @@ TEST(CharsetCheckJudge, WhatTextOfTheLocaleDoesNotUse) {
         // CP1258 read as VISCII: capitals inside words, syllables of several tones.
         {16, "vi_VN.UTF-8", "cuÒa ngýõÌi ngýỡ", 4, 0},
         {16, "vi_VN.UTF-8", "Tiếng Việt của người Việt ä", 1, 0},
+        // The tone stands on the vowel with a circumflex, breve or horn.
+        {16, "vi_VN.UTF-8", "người rượu khuyến thuở cửa xoắn khuấy muối", 0, 0},
+        {16, "vi_VN.UTF-8", "Tôi yêu tiêìng Viêòt.", 2, 0},
         {11, "zh_CN.UTF-8", "我们今天去公园散步，天气很好★。", 0, 0},
         {14, "ja_JP.UTF-8", "Tシャツを買った。", 0, 0},
         {13, "zh_HK.UTF-8", "蔦抅さら濛刁カ", 3, 0}, // kana in Chinese: Big5 read as GB18030

@@ -71,6 +71,7 @@ TEST(OpenInLocale, SentencesReadInTheirLocale) {
          "CP1253"},
         {"vi_VN.UTF-8", "CP1258",
          "Hôm nay trời đẹp, chúng tôi đi dạo quanh hồ với những người bạn cũ.", "CP1258"},
+        {"vi_VN.UTF-8", "CP1258", "Tôi yêu tiếng Việt.", "CP1258"},
         {"he_IL.UTF-8", "CP1255", "בשנת תשפ״ד נפתח בית־הספר החדש בתל־אביב, והתלמידים שמחו מאוד.",
          "CP1255"},
         {"ar_EG.UTF-8", "CP1256", "ذهبنا إلى السوق صباحا واشترينا الخبز والفاكهة الطازجة.",
