@@ -211,8 +211,12 @@ bool is_tone(gunichar c) {
     return std::find(std::begin(TONES), std::end(TONES), c) != std::end(TONES);
 }
 
-// A small non-ASCII letter of Vietnamese: đ, or a vowel with a circumflex, breve or horn and
-// at most one tone.
+bool is_modifier(gunichar c) {
+    return c == 0x0302 || c == 0x0306 || c == 0x031B; // circumflex, breve, horn
+}
+
+// A small non-ASCII letter of Vietnamese: đ, or a vowel with a circumflex, breve or horn, a
+// tone, or both.
 bool vietnamese_letter(gunichar c) {
     if (c == 0x0111)
         return true;
@@ -224,7 +228,7 @@ bool vietnamese_letter(gunichar c) {
     for (gsize i = 1; i < n; i++) {
         if (is_tone(parts[i]))
             tones++;
-        else if (parts[i] != 0x0302 && parts[i] != 0x0306 && parts[i] != 0x031B)
+        else if (!is_modifier(parts[i]))
             return false;
     }
     return tones <= 1;
@@ -326,10 +330,6 @@ std::vector<gunichar> chars_of(const gchar *text, gsize len) {
     for (const gchar *p = text; p < end; p = g_utf8_next_char(p))
         chars.push_back(g_utf8_get_char(p));
     return chars;
-}
-
-bool is_modifier(gunichar c) {
-    return c == 0x0302 || c == 0x0306 || c == 0x031B; // circumflex, breve, horn
 }
 
 // A Vietnamese syllable as its letters come: it carries one tone at most, and where a vowel
