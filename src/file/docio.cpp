@@ -98,16 +98,6 @@ bool convert_marked(std::string &bytes, std::string &charset) {
     return false;
 }
 
-// Bytes without a mark that read as UTF-16 of one byte order are converted as such, and
-// charset names it; other bytes stay as they are.
-bool convert_unmarked_wide(std::string &bytes, std::string &charset) {
-    const gchar *wide = charset_check_unmarked_utf16(bytes.data(), bytes.size());
-    if (!wide || !wide_to_utf8(bytes, wide))
-        return false;
-    charset = wide;
-    return true;
-}
-
 } // namespace
 
 GQuark docio_error_quark() {
@@ -159,11 +149,16 @@ bool docio_decode(std::string bytes, const DocioFormat &wanted, const gchar *pat
     // Sets whose text holds zero bytes are converted before the cut.
     bool decoded = false;
     if (charset.empty())
-        decoded = convert_marked(bytes, charset) || convert_unmarked_wide(bytes, charset);
+        decoded = convert_marked(bytes, charset);
     else if (charset_holds_zero_bytes(charset.c_str()) &&
              !(decoded = wide_to_utf8(bytes, charset.c_str()))) {
         charset = FALLBACK_CHARSET;
         fell_back = true;
+    }
+    if (!decoded && charset.empty()) {
+        const gchar *wide = charset_check_unmarked_utf16(bytes.data(), bytes.size());
+        if (wide && (decoded = wide_to_utf8(bytes, wide)))
+            charset = wide;
     }
     // The text ends at the first zero byte; what follows is not shown and not saved.
     gsize zero = bytes.find('\0');
