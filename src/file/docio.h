@@ -28,7 +28,10 @@ enum DocioError {
 
 // How a document is stored on disk.
 struct DocioFormat {
-    std::string charset; // empty: detected when reading, the locale's set when writing
+    // Empty: found when reading (UTF-16 without a mark, else detected and checked against the
+    // other sets of the locale's row, charset_check.h), the locale's set when writing. A set
+    // that cannot read the bytes gives way to the row's best that can, before ISO-8859-1.
+    std::string charset;
     bool forced = false; // the user gave the set by hand
     char lineend = LINEEND_LF;
     // The text holds the file's own mixed line breaks and is written with them as they are.
@@ -53,13 +56,12 @@ struct DocioDisk {
 // Reads all bytes of the file at path. No file there gives no bytes and disk.exists false.
 bool docio_read_file(const gchar *path, std::string &bytes, DocioDisk &disk, GError **error);
 // The text of bytes read from the file at path (named in messages only). The format's set is
-// used when given, else the set of a UTF-16 or UTF-32 byte order mark, else UTF-16 found
-// without one, else detected and checked (charset_check_choose); what cannot be read in it is
-// read in the best set of the locale's row that reads it, else as ISO-8859-1, which then
-// clears forced. A set whose text holds zero bytes is converted whole and the text cut at its
-// first zero; any other set has its bytes cut at the first zero byte. The line breaks are made LF
-// when all are of the style of the first one, else kept as they are (kept_lineends). The format's
-// line ending and kept_lineends are not looked at.
+// used when given, else the set of a UTF-16 or UTF-32 byte order mark, else detected; what
+// cannot be read in it is read as ISO-8859-1, which then clears forced. A set whose text holds
+// zero bytes is converted whole and the text cut at its first zero; any other set has its
+// bytes cut at the first zero byte. The line breaks are made LF when all are of the style of
+// the first one, else kept as they are (kept_lineends). The format's line ending and
+// kept_lineends are not looked at.
 bool docio_decode(std::string bytes, const DocioFormat &wanted, const gchar *path, DocioText &out,
                   GError **error);
 // docio_read_file, then docio_decode.
