@@ -6,6 +6,7 @@
 #include "app/gptr.h"
 #include "app/i18n.h"
 #include "file/charset.h"
+#include "file/charset_check.h"
 #include "file/safewrite.h"
 
 #include <cstring>
@@ -40,14 +41,27 @@ void take(std::string &text, const GCharPtr &out, gsize len) {
     text.assign(out.get(), len);
 }
 
-// Converts text to UTF-8 from charset, else from the fallback; false when neither reads it.
+// Text that charset cannot read, read in the first set of the locale's row that reads it, in
+// the check's order, else in the fallback set; charset names the set used.
+GCharPtr fall_back(const std::string &text, std::string &charset, gsize &len, GError **error) {
+    for (const gchar *set : charset_check_fallbacks(text.data(), text.size(), charset.c_str(),
+                                                    charset_check_locale())) {
+        if (GCharPtr out{charset_to_valid_utf8(text.data(), text.size(), set, &len)}) {
+            charset = set;
+            return out;
+        }
+    }
+    charset = FALLBACK_CHARSET;
+    return convert(text, "UTF-8", FALLBACK_CHARSET, len, error);
+}
+
+// Converts text to UTF-8 from charset, else as fall_back does; false when nothing reads it.
 bool convert_to_utf8(std::string &text, std::string &charset, bool &fell_back, GError **error) {
     gsize len = 0;
     GCharPtr out(charset_to_valid_utf8(text.data(), text.size(), charset.c_str(), &len));
     if (!out) {
-        charset = FALLBACK_CHARSET;
         fell_back = true;
-        out = convert(text, "UTF-8", FALLBACK_CHARSET, len, error);
+        out = fall_back(text, charset, len, error);
         if (!out)
             return false;
     }
@@ -141,6 +155,11 @@ bool docio_decode(std::string bytes, const DocioFormat &wanted, const gchar *pat
         charset = FALLBACK_CHARSET;
         fell_back = true;
     }
+    if (!decoded && charset.empty()) {
+        const gchar *wide = charset_check_unmarked_utf16(bytes.data(), bytes.size());
+        if (wide && (decoded = wide_to_utf8(bytes, wide)))
+            charset = wide;
+    }
     // The text ends at the first zero byte; what follows is not shown and not saved.
     gsize zero = bytes.find('\0');
     bool cut = zero != std::string::npos;
@@ -149,7 +168,9 @@ bool docio_decode(std::string bytes, const DocioFormat &wanted, const gchar *pat
     if (!decoded) {
         if (charset.empty()) {
             const gchar *detected = detect_charset(bytes.c_str());
-            charset = detected ? detected : get_default_charset();
+            charset = charset_check_choose(bytes.data(), bytes.size(),
+                                           detected ? detected : get_default_charset(),
+                                           charset_check_locale());
         }
         // Valid UTF-8 read as UTF-8 is taken as it is, without a conversion.
         bool as_is = !had_bytes || (names_utf8(charset) && charset_utf8_valid(bytes.c_str()));

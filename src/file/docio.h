@@ -28,7 +28,10 @@ enum DocioError {
 
 // How a document is stored on disk.
 struct DocioFormat {
-    std::string charset; // empty: detected when reading, the locale's set when writing
+    // Empty: found when reading (UTF-16 without a mark, else detected and checked against the
+    // other sets of the locale's row, charset_check.h), the locale's set when writing. A set
+    // that cannot read the bytes gives way to the row's best that can, before ISO-8859-1.
+    std::string charset;
     bool forced = false; // the user gave the set by hand
     char lineend = LINEEND_LF;
     // The text holds the file's own mixed line breaks and is written with them as they are.
