@@ -312,14 +312,13 @@ gint code_of_prefix(const gchar *value) {
     return 0;
 }
 
-// The code a locale value (LC_ALL, else LANG; null when neither is set) selects.
+} // namespace
+
 gint charset_code_for_locale(const gchar *value) {
     if (!value || strlen(value) < 2)
         return 0;
     return code_of_prefix(value);
 }
-
-} // namespace
 
 gint get_encoding_code() {
     if (state.code == CHARSET_CODE_UNSET) {

@@ -17,6 +17,9 @@ const gchar *get_default_charset();
 // The character set of a NUL-terminated text; never null.
 const gchar *detect_charset(const gchar *text);
 
+// The code a locale value (LC_ALL, else LANG; null when neither is set) selects.
+gint charset_code_for_locale(const gchar *value);
+
 // detect_charset with the encoding code and the locale's set given, not taken from the
 // process.
 const gchar *charset_detect_with(const gchar *text, gint code, const gchar *locale_charset);
