@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <glib/gstdio.h>
@@ -174,16 +173,17 @@ bool draft_write(const std::string &folder, const ProcessStamp &owner, const Dra
     return !temp.empty() && draft_commit(temp, error);
 }
 
-bool draft_parse(const gchar *data, gsize len, const std::string &name, DraftMeta *meta,
-                 std::string *text, GError **error) {
+namespace {
+
+// The record, the length of the text and its UTF-8; the text is kept when text is given.
+bool parse_checked(const gchar *data, gsize len, const std::string &name, DraftMeta *meta,
+                   std::string *text, GError **error) {
     gsize text_at = 0;
     guint64 length = 0;
     if (!parse_record(data, std::min(len, MAX_RECORD), meta, &text_at, &length)) {
         set_damaged_error(error, name, _("not a readable draft"));
         return false;
     }
-    if (!text)
-        return true;
     if (len - text_at != length) {
         set_damaged_error(error, name, _("the draft's text is incomplete"));
         return false;
@@ -192,36 +192,42 @@ bool draft_parse(const gchar *data, gsize len, const std::string &name, DraftMet
         set_damaged_error(error, name, _("the draft's text is not valid UTF-8"));
         return false;
     }
-    text->assign(data + text_at, length);
+    if (text)
+        text->assign(data + text_at, length);
+    return true;
+}
+
+} // namespace
+
+bool draft_parse(const gchar *data, gsize len, const std::string &name, DraftMeta *meta,
+                 std::string *text, GError **error) {
+    if (text)
+        return parse_checked(data, len, name, meta, text, error);
+    gsize text_at = 0;
+    guint64 length = 0;
+    if (!parse_record(data, std::min(len, MAX_RECORD), meta, &text_at, &length)) {
+        set_damaged_error(error, name, _("not a readable draft"));
+        return false;
+    }
     return true;
 }
 
 bool draft_read_meta(const std::string &file, DraftMeta *meta, GError **error) {
-    FILE *in = g_fopen(file.c_str(), "rbe");
-    if (!in) {
-        const int saved = errno;
-        set_errno_error(error, saved, file, _("cannot read the draft"));
+    std::string head;
+    if (!statedir_read_file(file, MAX_RECORD, &head, nullptr, error))
         return false;
-    }
-    std::string head(MAX_RECORD, '\0');
-    const size_t n = fread(&head[0], 1, head.size(), in);
-    const bool failed = ferror(in);
-    const int saved = errno;
-    fclose(in);
-    if (failed) {
-        set_errno_error(error, saved, file, _("cannot read the draft"));
-        return false;
-    }
-    return draft_parse(head.data(), n, file, meta, nullptr, error);
+    return draft_parse(head.data(), head.size(), file, meta, nullptr, error);
 }
 
 bool draft_read(const std::string &file, DraftMeta *meta, std::string *text, GError **error) {
-    gchar *raw = nullptr;
-    gsize len = 0;
-    if (!g_file_get_contents(file.c_str(), &raw, &len, error))
+    std::string bytes;
+    if (!statedir_read_file(file, G_MAXSIZE, &bytes, nullptr, error))
         return false;
-    GCharPtr contents(raw);
-    return draft_parse(raw, len, file, meta, text, error);
+    return parse_checked(bytes.data(), bytes.size(), file, meta, text, error);
+}
+
+bool draft_check(const std::string &file, DraftMeta *meta, GError **error) {
+    return draft_read(file, meta, nullptr, error);
 }
 
 std::vector<DraftEntry> draft_list_orphans(const std::string &folder) {
@@ -234,7 +240,7 @@ std::vector<DraftEntry> draft_list_orphans(const std::string &folder) {
         bool temporary = false;
         DraftEntry entry;
         if (!stamp_of(name, &temporary, &entry.owner) || entry.owner == self ||
-            statedir_stamp_alive(entry.owner))
+            !statedir_is_regular(folder, name) || statedir_stamp_alive(entry.owner))
             continue;
         entry.file = folder + G_DIR_SEPARATOR_S + name;
         if (temporary)

@@ -50,11 +50,13 @@ bool draft_parse(const gchar *data, gsize len, const std::string &name, DraftMet
 // draft or cannot be read.
 bool draft_read_meta(const std::string &file, DraftMeta *meta, GError **error);
 // Record and text; false (error set) for a damaged draft: a broken record, a text cut short or
-// not in UTF-8.
+// not in UTF-8, a file that is not a regular one of the user's own.
 bool draft_read(const std::string &file, DraftMeta *meta, std::string *text, GError **error);
+// The same checks of the whole draft, keeping only the record: before the draft is offered.
+bool draft_check(const std::string &file, DraftMeta *meta, GError **error);
 
-// Drafts whose process is no longer running, oldest first. Temporary files that such a
-// process left behind are removed on the way; a live process's files are never touched.
+// Drafts (regular files only) whose process is no longer running, oldest first. Temporary files
+// that such a process left behind are removed on the way; a live process's files are never touched.
 std::vector<DraftEntry> draft_list_orphans(const std::string &folder);
 // Renames a draft so that it belongs to owner (a process taking over the text).
 bool draft_adopt(const DraftEntry &entry, const std::string &folder, const ProcessStamp &owner,

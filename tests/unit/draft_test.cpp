@@ -142,6 +142,7 @@ TEST(Draft, DamageIsReportedNotRead) {
         {"no length", "vellit draft 1\ntime=5\n\n", false},
         {"bad number", "vellit draft 1\ncursor=-1\nlength=0\n\n", false},
         {"empty path", "vellit draft 1\npath=\nlength=0\n\n", false},
+        {"longest length", "vellit draft 1\nlength=9223372036854775807\n\ntext", true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -154,7 +155,11 @@ TEST(Draft, DamageIsReportedNotRead) {
         ASSERT_TRUE(error);
         EXPECT_NE(std::string(error->message).find("damaged.draft"), std::string::npos);
         EXPECT_EQ(draft_read_meta(file, &m, nullptr), c.record_readable);
+        // The check before the offer finds what reading finds.
+        EXPECT_FALSE(draft_check(file, &m, nullptr));
     }
+    DraftMeta good_meta;
+    EXPECT_TRUE(draft_check(draft_file_for(folder, dead_stamp()), &good_meta, nullptr));
     // A later field is passed over, so a newer draft's text is still read.
     put_bytes(folder + "/newer.draft", "vellit draft 1\nmood=calm\nlength=2\n\nok");
     DraftMeta m;
@@ -183,6 +188,25 @@ TEST(Draft, OnlyEndedProcessesDraftsAreListed) {
     // An ended process's unfinished write is cleared away; a live one's is left alone.
     EXPECT_FALSE(g_file_test(dead_temp.c_str(), G_FILE_TEST_EXISTS));
     EXPECT_TRUE(g_file_test(live_temp.c_str(), G_FILE_TEST_EXISTS));
+}
+
+// Only regular files of the user's own are drafts: a FIFO under a draft's name would block the
+// start, and another user's file is not taken for the user's text.
+TEST(Draft, OnlyTheUsersRegularFilesAreRead) {
+    const std::string folder = temp_folder();
+    const std::string fifo = draft_file_for(folder, dead_stamp(1));
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_TRUE(draft_list_orphans(folder).empty());
+    DraftMeta meta;
+    std::string text;
+    EXPECT_FALSE(draft_read(fifo, &meta, &text, nullptr));
+    EXPECT_FALSE(draft_read_meta(fifo, &meta, nullptr));
+    if (geteuid() == 0) {
+        ASSERT_TRUE(draft_write(folder, dead_stamp(2), meta, {"planted"}, false, nullptr));
+        const std::string planted = draft_file_for(folder, dead_stamp(2));
+        ASSERT_EQ(chown(planted.c_str(), 65534, 65534), 0);
+        EXPECT_FALSE(draft_read(planted, &meta, &text, nullptr));
+    }
 }
 
 TEST(Draft, AdoptedSetAsideAndRemoved) {

@@ -24,7 +24,7 @@ namespace {
 
 constexpr uid_t NOBODY = 65534;
 
-const auto *const state_home = ::testing::AddGlobalTestEnvironment(new PrivateStateHome(true));
+const auto *const state_home = ::testing::AddGlobalTestEnvironment(new PrivateStateHome);
 
 // What saves have left in the state folder.
 std::set<std::string> guards_left() {
@@ -80,12 +80,16 @@ int in_child(const std::function<void()> &prepare, const std::function<int()> &f
 int unprivileged(const std::function<int()> &fn) {
     if (geteuid() != 0)
         return fn();
-    return in_child(
+    // The state folder is trusted only by its owner.
+    PrivateStateHome::give_to(NOBODY, NOBODY);
+    const int result = in_child(
         [] {
             if (setgid(NOBODY) != 0 || setuid(NOBODY) != 0)
                 _exit(99);
         },
         fn);
+    PrivateStateHome::give_to(0, 0);
+    return result;
 }
 
 TEST_F(FileTest, ParseFileUri) {
@@ -316,7 +320,7 @@ TEST_F(FileTest, SaveInClosedFolderWritesInPlace) {
     const std::string saves = saveguard_folder(nullptr);
     ASSERT_EQ(chmod(saves.c_str(), 0555), 0);
     int result = unprivileged([&] { return int(save(p, "newer")); });
-    chmod(saves.c_str(), 0777);
+    chmod(saves.c_str(), 0700);
     EXPECT_EQ(result, SAFEWRITE_COPY_FAILED);
     EXPECT_EQ(file_bytes(p), "new");
     chmod(path("closed").c_str(), 0777);
