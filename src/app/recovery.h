@@ -9,11 +9,12 @@
 // A time of the state folder (seconds since the epoch) as local date and time for the user.
 std::string recovery_time_text(gint64 unix_seconds);
 // The Yes/No/Cancel question about something left behind: question is a translated sentence
-// with two "%s", the display name and the time. GTK_RESPONSE_YES (take it back),
+// with two "%s", the display name and the time, detail the text beneath it that says what the
+// answers do, and safe the answer that Enter gives. GTK_RESPONSE_YES (take it back),
 // GTK_RESPONSE_NO (let it go), or GTK_RESPONSE_CANCEL (keep it for later; also when the
 // question is closed).
-gint recovery_ask_about(GtkWidget *parent, const gchar *question, const gchar *name,
-                        gint64 unix_seconds);
+gint recovery_ask_about(GtkWidget *parent, const gchar *question, const gchar *detail, gint safe,
+                        const gchar *name, gint64 unix_seconds);
 // "Recover the unsaved text of '%s' from %s?" for a document's draft.
 gint recovery_ask(GtkWidget *parent, const gchar *name, gint64 unix_seconds);
 // Tells that what was left behind cannot be used (reason says why) and where it was put aside,

@@ -57,7 +57,9 @@ class SaveKillTest : public ::testing::Test {
         ASSERT_LE(copies.size(), 1u);
         bool mixed = false;
         if (!copies.empty()) {
-            if (saveguard_file_state(copies[0]) == SAVEGUARD_FILE_OTHER) {
+            const SaveguardFileState state = saveguard_file_state(copies[0]);
+            EXPECT_NE(state, SAVEGUARD_FILE_CHANGED) << "a cut write is told from a change";
+            if (state == SAVEGUARD_FILE_INTERRUPTED) {
                 GErrorOut error;
                 ASSERT_TRUE(saveguard_restore(copies[0], error.out())) << error->message;
                 EXPECT_EQ(file_bytes(path), old_) << "the old bytes are put back exactly";
