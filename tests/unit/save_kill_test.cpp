@@ -4,6 +4,7 @@
 // file with two hard links). After each kill, what the next start does: the file holds its
 // old or its new bytes, or its old bytes are offered back and put back exactly; no temporary
 // file is left beside it.
+#include "file/safewrite.h"
 #include "file/saveguard.h"
 
 #include "app/gptr.h"
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <sys/time.h>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -142,6 +144,29 @@ TEST_F(SaveKillTest, RewrittenInPlaceWithHardLinks) {
     EXPECT_EQ(tally.mixed_unoffered, 0);
     EXPECT_GT(tally.put_back, 0) << "no kill came while the file was rewritten";
     EXPECT_EQ(file_bytes(dir_ + "/other-name.txt"), file_bytes(path)) << "still one file";
+}
+
+// Without a state folder a killed save's temporary file is noted nowhere: the next save in the
+// same folder removes it, once it has lain untouched for a while, and leaves a fresh one alone.
+TEST_F(SaveKillTest, UnnotedTemporaryGoesAtTheNextSave) {
+    const std::string saves = PrivateStateHome::saves();
+    ASSERT_EQ(chmod(saves.c_str(), 0777), 0); // refused: no note can be kept
+    const std::string path = dir_ + "/doc.txt";
+    save_kill_put_in_place(path, old_);
+    ASSERT_TRUE(save_kill_at_size(path, new_, off_t(new_.size() / 2), {"doc.txt"}));
+    std::set<std::string> left = names(dir_);
+    ASSERT_EQ(left.size(), 2u) << "the killed save left its temporary file";
+    left.erase("doc.txt");
+    const std::string temp = dir_ + "/" + *left.begin();
+
+    EXPECT_EQ(safewrite_file((dir_ + "/b.txt").c_str(), "b", 1), SAFEWRITE_OK);
+    EXPECT_TRUE(g_file_test(temp.c_str(), G_FILE_TEST_EXISTS)) << "too fresh to tell";
+    const struct timeval old_times[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+    ASSERT_EQ(utimes(temp.c_str(), old_times), 0);
+    EXPECT_EQ(safewrite_file((dir_ + "/b.txt").c_str(), "b", 1), SAFEWRITE_OK);
+    ASSERT_EQ(chmod(saves.c_str(), 0700), 0);
+    EXPECT_EQ(names(dir_), (std::set<std::string>{"doc.txt", "b.txt"}));
+    EXPECT_EQ(file_bytes(path), old_);
 }
 
 } // namespace
