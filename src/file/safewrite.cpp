@@ -82,10 +82,11 @@ bool create_temp(const gchar *dir, TempFile &temp) {
         temp.fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (temp.fd >= 0) {
             temp.path = path;
-            // The lock lives with the open file, which the copy of the descriptor keeps open
-            // after the writing one is closed.
-            flock(temp.fd, LOCK_EX | LOCK_NB);
-            temp.lock = fcntl(temp.fd, F_DUPFD_CLOEXEC, 0);
+            // Held through a descriptor of its own that only reads, so that it outlives the
+            // writing one and its closing tells watchers of the folder of no further write.
+            temp.lock = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            if (temp.lock >= 0)
+                flock(temp.lock, LOCK_EX | LOCK_NB);
             return true;
         }
         if (errno != EEXIST)
