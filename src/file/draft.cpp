@@ -34,6 +34,30 @@ void set_damaged_error(GError **error, const std::string &file, const char *why)
     g_set_error(error, G_FILE_ERROR, G_FILE_ERROR_INVAL, "%s: %s", shown.get(), why);
 }
 
+std::string time_text(const struct timespec &t) {
+    return std::to_string(gint64(t.tv_sec)) + "." + std::to_string(glong(t.tv_nsec));
+}
+
+// The document's file as its text was read, for the check of another program's change.
+std::string base_text(const DiskState &base) {
+    if (!base.known)
+        return std::string();
+    const DiskStat &s = base.loaded;
+    std::string r = "base-exists=" + std::string(s.exists ? "1" : "0") + "\n";
+    if (s.exists) {
+        r += "base-device=" + std::to_string(guint64(s.dev)) + "\n";
+        r += "base-inode=" + std::to_string(guint64(s.ino)) + "\n";
+        r += "base-size=" + std::to_string(gint64(s.size)) + "\n";
+        r += "base-mtime=" + time_text(s.mtime) + "\n";
+        r += "base-ctime=" + time_text(s.ctime) + "\n";
+    }
+    static const char hex[] = "0123456789abcdef";
+    std::string digest;
+    for (guint8 b : base.digest)
+        digest += std::string{hex[b >> 4], hex[b & 15]};
+    return r + "base-md5=" + digest + "\n";
+}
+
 std::string record_text(const DraftMeta &meta, gsize length) {
     std::string r = MAGIC;
     r += "time=" + std::to_string(meta.time) + "\n";
@@ -43,7 +67,9 @@ std::string record_text(const DraftMeta &meta, gsize length) {
         r += "charset=" + statedir_record_value(meta.charset) + "\n";
     r += "forced=" + std::to_string(meta.forced) + "\n";
     r += "lineend=" + std::to_string(int(meta.lineend)) + "\n";
+    r += "kept-lineends=" + std::string(meta.kept_lineends ? "1" : "0") + "\n";
     r += "cursor=" + std::to_string(meta.cursor) + "\n";
+    r += base_text(meta.base);
     r += "length=" + std::to_string(length) + "\n\n";
     return r;
 }
@@ -60,10 +86,54 @@ bool unescape_into(const char *value, std::string *out) {
     return true;
 }
 
+bool parse_time(const char *text, struct timespec *out) {
+    const char *dot = strchr(text, '.');
+    gint64 sec = 0, nsec = 0;
+    if (!dot || !parse_number(std::string(text, dot).c_str(), 0, G_MAXINT64, &sec) ||
+        !parse_number(dot + 1, 0, 999999999, &nsec))
+        return false;
+    out->tv_sec = time_t(sec);
+    out->tv_nsec = glong(nsec);
+    return true;
+}
+
+bool parse_digest(const char *text, guint8 out[16]) {
+    if (strlen(text) != 32 || strspn(text, "0123456789abcdef") != 32)
+        return false;
+    for (int i = 0; i < 16; i++)
+        out[i] =
+            guint8(g_ascii_xdigit_value(text[2 * i]) << 4 | g_ascii_xdigit_value(text[2 * i + 1]));
+    return true;
+}
+
+// One "base-" field: the file as the text was read; false for anything malformed.
+bool parse_base_field(const std::string &key, const char *value, DiskState *base) {
+    DiskStat &s = base->loaded;
+    guint64 u = 0;
+    gint64 n = 0;
+    if (key == "base-exists" && parse_number(value, 0, 1, &n))
+        return s.exists = n == 1, true;
+    if (key == "base-device" && g_ascii_string_to_unsigned(value, 10, 0, G_MAXUINT64, &u, nullptr))
+        return s.dev = dev_t(u), true;
+    if (key == "base-inode" && g_ascii_string_to_unsigned(value, 10, 0, G_MAXUINT64, &u, nullptr))
+        return s.ino = ino_t(u), true;
+    if (key == "base-size" && parse_number(value, 0, G_MAXINT64, &n))
+        return s.size = off_t(n), true;
+    if (key == "base-mtime")
+        return parse_time(value, &s.mtime);
+    if (key == "base-ctime")
+        return parse_time(value, &s.ctime);
+    if (key == "base-md5")
+        return (base->known = parse_digest(value, base->digest));
+    return true; // a field of a later version
+}
+
 // One field of the record; false for anything malformed.
 bool parse_field(const std::string &key, const char *value, DraftMeta *meta, guint64 *length,
                  bool *has_length) {
     gint64 n = 0;
+    if (g_str_has_prefix(key.c_str(), "base-"))
+        return parse_base_field(key, value, &meta->base);
     if (key == "path")
         return (meta->has_path = unescape_into(value, &meta->path));
     if (key == "charset")
@@ -74,13 +144,15 @@ bool parse_field(const std::string &key, const char *value, DraftMeta *meta, gui
         return meta->forced = gint(n), true;
     if (key == "lineend" && parse_number(value, 0, 255, &n) && (n == 10 || n == 13 || n == 23))
         return meta->lineend = char(n), true;
+    if (key == "kept-lineends" && parse_number(value, 0, 1, &n))
+        return meta->kept_lineends = n == 1, true;
     if (key == "cursor" && parse_number(value, 0, G_MAXINT64, &n))
         return meta->cursor = n, true;
     if (key == "length" && parse_number(value, 0, G_MAXINT64, &n))
         return *length = guint64(n), *has_length = true;
     // Fields of later versions are passed over.
     return key != "time" && key != "forced" && key != "lineend" && key != "cursor" &&
-           key != "length";
+           key != "length" && key != "kept-lineends";
 }
 
 // The record at the start of data; sets *text_at to where the text begins.
@@ -90,7 +162,10 @@ bool parse_record(const char *data, gsize len, DraftMeta *meta, gsize *text_at, 
     auto field = [&](const std::string &key, const char *value) {
         return parse_field(key, value, meta, length, &has_length);
     };
-    return statedir_parse_record(data, len, MAGIC, field, text_at) && has_length;
+    if (!statedir_parse_record(data, len, MAGIC, field, text_at) || !has_length)
+        return false;
+    meta->base.seen = meta->base.loaded;
+    return true;
 }
 
 bool ends_with(const std::string &s, const char *suffix) {

@@ -3,6 +3,7 @@
 // was typed survives the process. Writing, reading, listing and setting aside; no toolkit.
 #pragma once
 
+#include "file/disk_state.h"
 #include "file/statedir.h"
 
 #include <glib.h>
@@ -17,8 +18,10 @@ struct DraftMeta {
     std::string charset;
     gint forced = 0;
     char lineend = 10;
-    gint64 cursor = 0; // character offset
-    gint64 time = 0;   // seconds since the epoch
+    bool kept_lineends = false; // the text holds the file's own mixed line breaks
+    gint64 cursor = 0;          // character offset
+    DiskState base = {};        // the file as the text was read from it (known: one was)
+    gint64 time = 0;            // seconds since the epoch
 };
 
 // A draft found in the folder: its file and the process that wrote it.

@@ -79,6 +79,11 @@ TEST(Draft, RecordAndTextReadBackExactly) {
     named.lineend = 23;
     named.cursor = 3;
     named.time = 42;
+    named.kept_lineends = true;
+    // The file as it was read, so that a recovery tells another program's change.
+    const std::string base_file = temp_folder() + "/base.txt";
+    put_bytes(base_file, "as read\n");
+    disk_state_take(&named.base, base_file.c_str(), "as read\n", 8);
     const struct Case {
         const char *what;
         DraftMeta meta;
@@ -109,6 +114,16 @@ TEST(Draft, RecordAndTextReadBackExactly) {
             EXPECT_EQ(m->lineend, c.meta.lineend);
             EXPECT_EQ(m->cursor, c.meta.cursor);
             EXPECT_EQ(m->time, c.meta.time);
+            EXPECT_EQ(m->kept_lineends, c.meta.kept_lineends);
+            ASSERT_EQ(m->base.known, c.meta.base.known);
+        }
+        if (c.meta.base.known) {
+            EXPECT_EQ(disk_state_check(&meta.base, base_file.c_str(), DISK_SINCE_LOADED),
+                      DISK_SAME);
+            put_bytes(base_file, "version 2\n");
+            EXPECT_EQ(disk_state_check(&meta.base, base_file.c_str(), DISK_SINCE_LOADED),
+                      DISK_CHANGED);
+            put_bytes(base_file, "as read\n");
         }
         DraftMeta only;
         ASSERT_TRUE(draft_read_meta(file, &only, nullptr));
