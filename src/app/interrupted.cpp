@@ -42,13 +42,48 @@ void report_not_regular(const SaveguardCopy &copy, const gchar *name) {
     recovery_report_unusable(pub->mw->window, text.get(), aside);
 }
 
+// The question, told that the file has changed since or is gone where state says so; over a
+// changed file Cancel is the default, as Yes would replace newer text.
+gint ask(GtkWidget *parent, SaveguardFileState state, const gchar *name, gint64 unix_seconds) {
+    switch (state) {
+    case SAVEGUARD_FILE_CHANGED:
+        // Yes would replace the newer text: Enter keeps everything as it is.
+        return recovery_ask_about(
+            parent,
+            // TRANSLATORS: Asked at start-up after a save was cut short (by a crash or a power
+            // failure) when the file has been written since; the first %s is the file's name,
+            // the second the date and time of the save.
+            _("Saving '%s' was interrupted at %s, and the file has been changed since. Put back "
+              "the text the file had before?"),
+            // TRANSLATORS: Beneath the question above; the buttons are No, Cancel and Yes.
+            _("Putting it back replaces what the file holds now. No deletes the copy of the old "
+              "text for good; Cancel keeps it for a later start."),
+            GTK_RESPONSE_CANCEL, name, unix_seconds);
+    case SAVEGUARD_FILE_GONE:
+        return recovery_ask_about(
+            parent,
+            // TRANSLATORS: As above, when the file has been deleted since.
+            _("Saving '%s' was interrupted at %s, and the file no longer exists. Put back the "
+              "text the file had before?"),
+            _(ANSWERS), GTK_RESPONSE_YES, name, unix_seconds);
+    default:
+        return recovery_ask_about(
+            parent,
+            // TRANSLATORS: Asked at start-up after a save was cut short (by a crash or a power
+            // failure); the first %s is the file's name, the second the date and time of the
+            // save.
+            _("Saving '%s' was interrupted at %s. Put back the text the file had before?"),
+            _(ANSWERS), GTK_RESPONSE_YES, name, unix_seconds);
+    }
+}
+
 void offer(SaveguardCopy &copy, SaveguardFileState state) {
     GCharPtr name(g_filename_display_name(copy.target.c_str()));
     if (state == SAVEGUARD_FILE_NOT_REGULAR) {
         report_not_regular(copy, name.get());
         return;
     }
-    switch (interrupted_ask(pub->mw->window, state, name.get(), copy.time)) {
+    switch (ask(pub->mw->window, state, name.get(), copy.time)) {
     case GTK_RESPONSE_YES:
         put_back(copy, name.get());
         break;
@@ -81,39 +116,5 @@ void interrupted_offer() {
             saveguard_forget(copy.file);
         else
             offer(copy, state);
-    }
-}
-
-gint interrupted_ask(GtkWidget *parent, SaveguardFileState state, const gchar *name,
-                     gint64 unix_seconds) {
-    switch (state) {
-    case SAVEGUARD_FILE_CHANGED:
-        // Yes would replace the newer text: Enter keeps everything as it is.
-        return recovery_ask_about(
-            parent,
-            // TRANSLATORS: Asked at start-up after a save was cut short (by a crash or a power
-            // failure) when the file has been written since; the first %s is the file's name,
-            // the second the date and time of the save.
-            _("Saving '%s' was interrupted at %s, and the file has been changed since. Put back "
-              "the text the file had before?"),
-            // TRANSLATORS: Beneath the question above; the buttons are No, Cancel and Yes.
-            _("Putting it back replaces what the file holds now. No deletes the copy of the old "
-              "text for good; Cancel keeps it for a later start."),
-            GTK_RESPONSE_CANCEL, name, unix_seconds);
-    case SAVEGUARD_FILE_GONE:
-        return recovery_ask_about(
-            parent,
-            // TRANSLATORS: As above, when the file has been deleted since.
-            _("Saving '%s' was interrupted at %s, and the file no longer exists. Put back the "
-              "text the file had before?"),
-            _(ANSWERS), GTK_RESPONSE_YES, name, unix_seconds);
-    default:
-        return recovery_ask_about(
-            parent,
-            // TRANSLATORS: Asked at start-up after a save was cut short (by a crash or a power
-            // failure); the first %s is the file's name, the second the date and time of the
-            // save.
-            _("Saving '%s' was interrupted at %s. Put back the text the file had before?"),
-            _(ANSWERS), GTK_RESPONSE_YES, name, unix_seconds);
     }
 }

@@ -27,7 +27,6 @@ constexpr int KEY_LENGTH = 8;
 constexpr char KEY_CHARS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 // A temporary file untouched for this long is no longer being written.
 constexpr gint64 LEFTOVER_SECONDS = 60;
-constexpr gsize MAX_RECORD = 64 * 1024;
 constexpr gsize MAX_NOTE = 16 * 1024;
 // The new bytes are told by at most this many blocks, each by the first BLOCK_DIGEST_CHARS
 // hexadecimal digits of its SHA-256, so that the record stays small. Blocks are whole pages:
@@ -40,13 +39,6 @@ constexpr char NOTE[] = "temp";
 constexpr char PART[] = "part";
 constexpr char COPY[] = "old";
 constexpr char ASIDE[] = "aside";
-
-void set_errno_error(GError **error, int saved, const std::string &file, const char *what) {
-    GCharPtr shown(g_filename_display_name(file.c_str()));
-    g_set_error(error, G_FILE_ERROR, g_file_error_from_errno(saved), "%s: %s: %s", shown.get(),
-                what, g_strerror(saved));
-    errno = saved; // for callers that keep the system's reason
-}
 
 std::string random_key() {
     std::string key;
@@ -64,16 +56,12 @@ bool write_new_file(const std::string &file,
     bool ok = true;
     for (const auto &piece : pieces)
         ok = ok && fdwrite_all(fd, piece.first, piece.second);
-    int saved = ok ? 0 : errno;
-    if (!ok)
-        close(fd);
-    else if (!fdwrite_flush_and_close(fd))
-        ok = false, saved = errno;
-    if (!ok) {
-        g_unlink(file.c_str());
-        errno = saved;
-    }
-    return ok;
+    if (fdwrite_finish(fd, ok))
+        return true;
+    const int saved = errno;
+    g_unlink(file.c_str());
+    errno = saved;
+    return false;
 }
 
 std::string entry_name(const ProcessStamp &owner, const std::string &key, const char *kind) {
@@ -215,7 +203,7 @@ bool read_old_bytes(const SaveguardCopy &copy, std::string *bytes, GError **erro
 bool read_record(const std::string &file, SaveguardCopy *copy) {
     std::string head;
     gsize bytes_at = 0;
-    return statedir_read_file(file, MAX_RECORD, &head, nullptr, nullptr) &&
+    return statedir_read_file(file, STATEDIR_MAX_RECORD, &head, nullptr, nullptr) &&
            saveguard_parse_record(head.data(), head.size(), copy, &bytes_at);
 }
 
@@ -299,7 +287,7 @@ std::string saveguard_note_temp(const std::string &folder, const ProcessStamp &o
     if (!write_new_file(note, {{temp.data(), temp.size()}})) {
         // TRANSLATORS: Shown as "FILE: this: SYSTEM REASON" when a save or the putting back
         // of a file's old text fails; lower case, as it follows a colon.
-        set_errno_error(error, errno, note, _("cannot note a temporary file"));
+        statedir_set_file_error(error, errno, note, _("cannot note a temporary file"));
         return std::string();
     }
     return note;
@@ -318,20 +306,20 @@ std::string saveguard_keep_copy(const std::string &folder, const ProcessStamp &o
                 continue;
             // TRANSLATORS: Shown as "FILE: this: SYSTEM REASON" when a save or the putting back
             // of a file's old text fails; lower case, as it follows a colon.
-            set_errno_error(error, errno, part, _("cannot keep a copy of the old text"));
+            statedir_set_file_error(error, errno, part, _("cannot keep a copy of the old text"));
             return std::string();
         }
         const std::string copy = folder + G_DIR_SEPARATOR_S + entry_name(owner, key, COPY);
         if (g_rename(part.c_str(), copy.c_str()) != 0) {
             int saved = errno;
             g_unlink(part.c_str());
-            set_errno_error(error, saved, copy, _("cannot keep a copy of the old text"));
+            statedir_set_file_error(error, saved, copy, _("cannot keep a copy of the old text"));
             return std::string();
         }
         fdwrite_sync_folder(folder.c_str());
         return copy;
     }
-    set_errno_error(error, EEXIST, folder, _("cannot keep a copy of the old text"));
+    statedir_set_file_error(error, EEXIST, folder, _("cannot keep a copy of the old text"));
     return std::string();
 }
 
@@ -430,7 +418,8 @@ bool saveguard_parse_record(const gchar *data, gsize len, SaveguardCopy *copy, g
     auto field = [copy](const std::string &key, const char *value) {
         return parse_field(key, value, copy);
     };
-    return statedir_parse_record(data, std::min(len, MAX_RECORD), MAGIC, field, bytes_at) &&
+    return statedir_parse_record(data, std::min(len, STATEDIR_MAX_RECORD), MAGIC, field,
+                                 bytes_at) &&
            !copy->target.empty() && !copy->new_checksum.empty() && blocks_fit(*copy);
 }
 
@@ -458,12 +447,14 @@ bool saveguard_adopt(SaveguardCopy &copy, const std::string &folder, const Proce
     if (!parse_entry_name(base.get(), &entry)) {
         // TRANSLATORS: Shown as "FILE: this: SYSTEM REASON" when a save or the putting back
         // of a file's old text fails; lower case, as it follows a colon.
-        set_errno_error(error, EINVAL, copy.file, _("cannot take over the copy of the old text"));
+        statedir_set_file_error(error, EINVAL, copy.file,
+                                _("cannot take over the copy of the old text"));
         return false;
     }
     const std::string file = folder + G_DIR_SEPARATOR_S + entry_name(owner, entry.key, COPY);
     if (g_rename(copy.file.c_str(), file.c_str()) != 0) {
-        set_errno_error(error, errno, copy.file, _("cannot take over the copy of the old text"));
+        statedir_set_file_error(error, errno, copy.file,
+                                _("cannot take over the copy of the old text"));
         return false;
     }
     copy.file = file;
@@ -496,19 +487,14 @@ bool saveguard_restore(const SaveguardCopy &copy, GError **error) {
     std::string old;
     if (!read_old_bytes(copy, &old, error))
         return false;
-    int fd = open_target(copy.target);
-    bool ok = fd >= 0;
-    ok = ok && fdwrite_all(fd, old.data(), old.size()) && ftruncate(fd, off_t(old.size())) == 0 &&
-         fsync(fd) == 0;
-    int saved = ok ? 0 : errno;
-    if (fd >= 0 && close(fd) != 0 && ok) {
-        ok = false;
-        saved = errno;
-    }
+    const int fd = open_target(copy.target);
+    const bool ok = fd >= 0 && fdwrite_finish(fd, fdwrite_rewrite(fd, old.data(), old.size()),
+                                              false); // flushed by the rewrite
     if (!ok) {
+        const int saved = errno;
         // TRANSLATORS: Shown as "FILE: this: SYSTEM REASON" when a save or the putting back
         // of a file's old text fails; lower case, as it follows a colon.
-        set_errno_error(error, saved, copy.target, _("cannot put the old text back"));
+        statedir_set_file_error(error, saved, copy.target, _("cannot put the old text back"));
         return false;
     }
     saveguard_forget(copy.file);
@@ -525,7 +511,8 @@ std::string saveguard_set_aside(const SaveguardCopy &copy, GError **error) {
                                               : std::string(base.get()) + "." + ASIDE);
     if (g_rename(copy.file.c_str(), aside.c_str()) != 0) {
         // TRANSLATORS: Shown as "FILE: this: SYSTEM REASON"; lower case, as it follows a colon.
-        set_errno_error(error, errno, copy.file, _("cannot set the copy of the old text aside"));
+        statedir_set_file_error(error, errno, copy.file,
+                                _("cannot set the copy of the old text aside"));
         return std::string();
     }
     return aside;

@@ -209,6 +209,13 @@ bool statedir_parse_record(
     return true;
 }
 
+void statedir_set_file_error(GError **error, int saved, const std::string &file, const char *what) {
+    GCharPtr shown(g_filename_display_name(file.c_str()));
+    g_set_error(error, G_FILE_ERROR, g_file_error_from_errno(saved), "%s: %s: %s", shown.get(),
+                what, g_strerror(saved));
+    errno = saved;
+}
+
 std::string statedir_record_value(const std::string &value) {
     GCharPtr escaped(g_uri_escape_string(value.c_str(), "/", FALSE));
     return escaped.get();
