@@ -42,15 +42,22 @@ gint recovery_ask_about(GtkWidget *parent, const gchar *question, const gchar *d
     return run_question(parent, text.get(), detail, safe);
 }
 
-gint recovery_ask(GtkWidget *parent, const gchar *name, gint64 unix_seconds) {
+gint recovery_ask(GtkWidget *parent, const gchar *name, gint64 unix_seconds, bool file_changed) {
+    // TRANSLATORS: Beneath the question about an unsaved text; the buttons are No, Cancel and
+    // Yes.
+    const gchar *answers = _("No deletes the draft for good; Cancel keeps it for a later start.");
+    GCharPtr detail(file_changed
+                        ? g_strconcat(
+                              // TRANSLATORS: Before the line above, when another program has
+                              // written the file since the unsaved text was read from it.
+                              _("The file has been changed by another program since this text "
+                                "was read from it: saving the text asks first."),
+                              " ", answers, nullptr)
+                        : g_strdup(answers));
     // TRANSLATORS: Asked at start-up about text that was typed but never saved before the
     // program ended (a crash, a logout); the first %s is the document's name, the second the
     // date and time of the draft.
-    return recovery_ask_about(parent, _("Recover the unsaved text of '%s' from %s?"),
-                              // TRANSLATORS: Beneath the question above; the buttons are No,
-                              // Cancel and Yes.
-                              _("No deletes the draft for good; Cancel keeps it for a later "
-                                "start."),
+    return recovery_ask_about(parent, _("Recover the unsaved text of '%s' from %s?"), detail.get(),
                               GTK_RESPONSE_YES, name, unix_seconds);
 }
 
@@ -80,9 +87,15 @@ gint recovery_ask_many(GtkWidget *parent, const std::vector<RecoveryItem> &items
     std::string list;
     for (size_t i = 0; i < names.size() && i < LISTED; i++) {
         const std::string when = recovery_time_text(items[i].time);
-        // TRANSLATORS: One line of the list of unsaved texts: the document's name, then the
-        // date and time of its draft.
-        GCharPtr line(g_strdup_printf(_("%s, from %s"), names[i].c_str(), when.c_str()));
+        GCharPtr line(g_strdup_printf(items[i].file_changed
+                                          // TRANSLATORS: One line of the list of unsaved texts, for
+                                          // a file that another program has written since: the
+                                          // document's name, then the draft's date and time.
+                                          ? _("%s, from %s (the file has been changed since)")
+                                          // TRANSLATORS: One line of the list of unsaved texts: the
+                                          // document's name, then the date and time of its draft.
+                                          : _("%s, from %s"),
+                                      names[i].c_str(), when.c_str()));
         list += std::string(line.get()) + "\n";
     }
     if (names.size() > LISTED) {

@@ -16,13 +16,16 @@ std::string recovery_time_text(gint64 unix_seconds);
 // question is closed).
 gint recovery_ask_about(GtkWidget *parent, const gchar *question, const gchar *detail, gint safe,
                         const gchar *name, gint64 unix_seconds);
-// "Recover the unsaved text of '%s' from %s?" for a document's draft.
-gint recovery_ask(GtkWidget *parent, const gchar *name, gint64 unix_seconds);
+// "Recover the unsaved text of '%s' from %s?" for a document's draft; file_changed: another
+// program has written the file since the text was read from it, which the question tells.
+gint recovery_ask(GtkWidget *parent, const gchar *name, gint64 unix_seconds,
+                  bool file_changed = false);
 // A draft as the question about many lists it.
 struct RecoveryItem {
     bool has_path = false;
-    std::string path; // file-system encoding
-    gint64 time = 0;  // seconds since the epoch
+    std::string path;          // file-system encoding
+    gint64 time = 0;           // seconds since the epoch
+    bool file_changed = false; // written by another program since the text was read
 };
 // The names to list, in order: the display name, followed by the file's folder where two
 // items share a display name.
