@@ -74,9 +74,12 @@ void load_recovered(const DraftMeta &meta, std::string text) {
     // The file as the text was read from it, so that Save asks before it replaces what another
     // program wrote since. A draft that does not tell, started on that file, takes the file as
     // just read.
-    if (meta.base.known)
+    if (meta.base.known) {
         fi->disk = meta.base;
-    else if (fi->path && pub->fi->path && same_file(meta.path, pub->fi->path))
+        // The recovery question has told of a change, which the look at focus-in need not
+        // tell again; Save still asks.
+        disk_state_check(&fi->disk, meta.path.c_str(), DISK_SINCE_SEEN);
+    } else if (fi->path && pub->fi->path && same_file(meta.path, pub->fi->path))
         fi->disk = pub->fi->disk;
     DocumentText recovered;
     recovered.doc.text = std::move(text);
