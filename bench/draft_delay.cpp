@@ -7,6 +7,7 @@
 #include "app/gptr.h"
 #include "app/startup.h"
 #include "app/state.h"
+#include "draft_bench.h"
 #include "file/draft.h"
 #include "view/undo.h"
 
@@ -17,21 +18,6 @@
 #include <string>
 
 namespace {
-
-std::string make_text(size_t bytes) {
-    const std::string line = "The quick brown fox jumps over the lazy dog; Gr\xC3\xB6\xC3\x9F"
-                             "e, na\xC3\xAFve caf\xC3\xA9 and more!\n";
-    std::string text;
-    text.reserve(bytes + line.size());
-    while (text.size() < bytes)
-        text += line;
-    return text;
-}
-
-std::string own_draft() {
-    GErrorOut error;
-    return draft_file_for(statedir_folder("drafts", error.out()), statedir_own_stamp());
-}
 
 void run_until_idle() {
     while (g_main_context_pending(nullptr))
@@ -44,17 +30,6 @@ void settle() {
     while (drafting_busy())
         g_main_context_iteration(nullptr, TRUE);
     g_unlink(own_draft().c_str());
-}
-
-// A text as a load puts it into the buffer: not recorded, not modified, laid out from now on.
-void load(const std::string &text) {
-    GtkTextBuffer *buffer = pub->mw->buffer;
-    gtk_text_buffer_set_text(buffer, text.data(), gint(text.size()));
-    undo_clear_all(buffer);
-    gtk_text_buffer_set_modified(buffer, FALSE);
-    GtkTextIter start;
-    gtk_text_buffer_get_start_iter(buffer, &start);
-    gtk_text_buffer_place_cursor(buffer, &start);
 }
 
 // Text inserted at the cursor as typing or a paste inserts it.
@@ -77,7 +52,7 @@ double seconds_to_draft() {
 // A keystroke just after the text was loaded.
 double after_open(const std::string &text) {
     settle();
-    load(text);
+    load_text(text);
     insert_at_cursor("x");
     const double delay = seconds_to_draft();
     settle();
@@ -87,7 +62,7 @@ double after_open(const std::string &text) {
 // A paste of the text into a document that is laid out; the paste is the keystroke.
 double after_paste(const std::string &text) {
     settle();
-    load("a short document\n");
+    load_text("a short document\n");
     run_until_idle();
     insert_at_cursor(text);
     const double delay = seconds_to_draft();
@@ -129,12 +104,7 @@ GtkWidget *create_bare_view() {
 int main(int argc, char **argv) {
     gtk_init(&argc, &argv);
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
-    app_state_create();
-    startup_create_window(); // with the defaults: the settings folder is private
-    drafting_init(pub->mw->buffer);
-    gtk_widget_grab_focus(pub->mw->view);
-    while (!gtk_widget_get_mapped(pub->mw->view))
-        gtk_main_iteration();
+    create_drafting_window();
     GtkWidget *bare = create_bare_view();
     run_until_idle();
 

@@ -7,17 +7,8 @@
 #include <csignal>
 #include <glib.h>
 #include <gtest/gtest.h>
-#include <sstream>
-#include <unistd.h>
 
 namespace {
-
-VellitProcess::Options in_state(const std::string &state_home, std::vector<std::string> args = {}) {
-    VellitProcess::Options options;
-    options.state_home = state_home;
-    options.args = std::move(args);
-    return options;
-}
 
 // Types text into a new editor and waits for its draft; the editor is then killed outright.
 pid_t leave_draft_behind(const VellitProcess::Options &options, const std::string &keys,
@@ -31,17 +22,6 @@ pid_t leave_draft_behind(const VellitProcess::Options &options, const std::strin
     kill(p.pid(), SIGKILL);
     p.wait_exit();
     return p.pid();
-}
-
-// Waits for the start-up question over the editor's window and answers it with keys.
-void answer_question(VellitProcess &p, const std::string &keys) {
-    const std::string main_window = p.wait_window();
-    std::string question;
-    ASSERT_TRUE(wait_for([&] {
-        return !(question = question_window(p.pid(), main_window)).empty();
-    })) << "no question";
-    key_to_window(question, keys);
-    ASSERT_TRUE(wait_for([&] { return question_window(p.pid(), main_window).empty(); }));
 }
 
 TEST(Drafts, KilledUntitledDocumentIsOfferedAndRestored) {
@@ -187,18 +167,6 @@ TEST(Drafts, OnlyTheDeadEditorsDraftIsOffered) {
     EXPECT_EQ(text, "from the live one");
 }
 
-// Processor time the process has used, in seconds.
-double cpu_seconds(pid_t pid) {
-    const std::string stat = file_bytes("/proc/" + std::to_string(pid) + "/stat");
-    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
-    std::string field;
-    long ticks = 0;
-    for (int i = 3; i <= 15 && fields >> field; i++)
-        if (i >= 14)
-            ticks += std::stol(field);
-    return double(ticks) / double(sysconf(_SC_CLK_TCK));
-}
-
 // A keystroke just after a large file is opened has its draft while the view is still laying
 // out the text: the process stays busy with that long after the draft is there.
 TEST(Drafts, DraftComesWhileALargeFileIsStillLaidOut) {
@@ -213,10 +181,11 @@ TEST(Drafts, DraftComesWhileALargeFileIsStillLaidOut) {
     ASSERT_TRUE(p.wait_title("large.txt", 30000));
     p.type("x");
     ASSERT_TRUE(wait_for([&] { return !draft_file_of(state, p.pid()).empty(); }, 60000));
-    const double at_draft = cpu_seconds(p.pid());
+    const double at_draft = process_cpu_seconds(p.pid());
     const gint64 until = g_get_monotonic_time() + G_USEC_PER_SEC;
     EXPECT_TRUE(wait_for([&] { return g_get_monotonic_time() > until; }));
-    EXPECT_GT(cpu_seconds(p.pid()) - at_draft, 0.5) << "the layout was over before the draft";
+    EXPECT_GT(process_cpu_seconds(p.pid()) - at_draft, 0.5)
+        << "the layout was over before the draft";
     std::string draft;
     ASSERT_TRUE(draft_text_of(state, p.pid(), &draft));
     EXPECT_EQ(draft.size(), text.size() + 1);

@@ -50,13 +50,7 @@ TEST(InterruptedSave, YesPutsBackTheOldTextBeforeTheFileIsOpened) {
     VellitProcess::Options options = sharing_state();
     options.args = {path};
     VellitProcess p(options);
-    const std::string main_window = p.wait_window();
-    std::string question;
-    ASSERT_TRUE(wait_for([&] {
-        return !(question = question_window(p.pid(), main_window)).empty();
-    })) << "no question";
-    run_command({"xdotool", "windowactivate", "--sync", question});
-    run_command({"xdotool", "key", "--clearmodifiers", "Return"}); // Yes
+    answer_question(p, "Return"); // Yes
     ASSERT_TRUE(p.wait_title("linked.txt"));
     EXPECT_EQ(file_bytes(dir + "/other.txt"), old_text);
     // The document is the text put back: an edit saved gives it with the edit.

@@ -8,38 +8,13 @@
 #include "support/stamps.h"
 
 #include <csignal>
-#include <fstream>
 #include <glib.h>
 #include <glib/gstdio.h>
 #include <gtest/gtest.h>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-VellitProcess::Options in_state(const std::string &state_home, std::vector<std::string> args = {}) {
-    VellitProcess::Options options;
-    options.state_home = state_home;
-    options.args = std::move(args);
-    return options;
-}
-
-// Waits for a dialog over the main window and sends it keys (xdotool key names).
-void answer(VellitProcess &p, const std::vector<std::string> &keys, bool wait_gone = true) {
-    const std::string main_window = p.wait_window();
-    std::string question;
-    ASSERT_TRUE(wait_for([&] {
-        return !(question = question_window(p.pid(), main_window)).empty();
-    })) << "no question";
-    run_command({"xdotool", "windowactivate", "--sync", question});
-    std::vector<std::string> command = {"xdotool", "key", "--clearmodifiers", "--delay", "30"};
-    command.insert(command.end(), keys.begin(), keys.end());
-    run_command(command);
-    if (wait_gone) {
-        ASSERT_TRUE(wait_for([&] { return question_window(p.pid(), main_window).empty(); }));
-    }
-}
 
 // A copy of old bytes that someone else could have planted: the next start must not offer to
 // write them into the user's file while the folder is not the user's own.
@@ -49,9 +24,9 @@ TEST(StateFolder, FolderOthersMayWriteIsNotTrusted) {
     ASSERT_EQ(g_mkdir_with_parents(saves.c_str(), 0700), 0);
     const std::string target = make_temp_dir() + "/.profile";
     write_file(target, "the user's own\n");
-    ASSERT_FALSE(saveguard_keep_copy(saves, ended_process_stamp(), target, "planted\n", "x", 1,
-                                     nullptr)
-                     .empty());
+    ASSERT_FALSE(
+        saveguard_keep_copy(saves, ended_process_stamp(), target, "planted\n", "x", 1, nullptr)
+            .empty());
     const bool root = geteuid() == 0;
     for (const char *how : {"open to all", "another owner"}) {
         SCOPED_TRACE(how);
@@ -90,11 +65,11 @@ TEST(StateFolder, SaveInPlaceWithoutCopyAsksFirst) {
     p.type("x");
     ASSERT_TRUE(p.wait_title("*linked.txt"));
     p.key("ctrl+s");
-    answer(p, {"Escape"}); // Cancel writes nothing
+    answer_question(p, "Escape"); // Cancel writes nothing
     EXPECT_EQ(file_bytes(file), "old\n");
     EXPECT_EQ(p.title(), "*linked.txt");
     p.key("ctrl+s");
-    answer(p, {"alt+y"});
+    answer_question(p, "alt+y");
     ASSERT_TRUE(p.wait_title("linked.txt"));
     EXPECT_EQ(file_bytes(dir + "/other.txt"), "xold\n");
     struct stat after;
@@ -102,19 +77,6 @@ TEST(StateFolder, SaveInPlaceWithoutCopyAsksFirst) {
     EXPECT_EQ(after.st_ino, before.st_ino);
     p.key("ctrl+q");
     EXPECT_EQ(p.wait_exit(), 0);
-}
-
-// Processor time the process has used, in clock ticks.
-long cpu_ticks(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
-    std::string field;
-    long ticks = 0;
-    for (int i = 3; i <= 15 && fields >> field; i++)
-        if (i >= 14)
-            ticks += std::stol(field);
-    return ticks;
 }
 
 TEST(StateFolder, SignalDuringReplaceAllEndsWithTheDraft) {
@@ -131,10 +93,10 @@ TEST(StateFolder, SignalDuringReplaceAllEndsWithTheDraft) {
     ASSERT_TRUE(p.wait_title("many.txt"));
     p.key("ctrl+h");
     // The dialog may stay drawn while the replacing holds up the main loop.
-    answer(p, {"a", "b", "Tab", "c", "d", "alt+a", "Return"}, false);
+    answer_question(p, "a b Tab c d alt+a Return", false);
     // Replacing 800000 matches keeps the process busy for many seconds.
-    const long ticks = cpu_ticks(p.pid());
-    ASSERT_TRUE(wait_for([&] { return cpu_ticks(p.pid()) > ticks + sysconf(_SC_CLK_TCK) / 2; }));
+    const double busy = process_cpu_seconds(p.pid());
+    ASSERT_TRUE(wait_for([&] { return process_cpu_seconds(p.pid()) > busy + 0.5; }));
     kill(p.pid(), SIGTERM);
     EXPECT_EQ(p.wait_exit(5000), 128 + SIGTERM);
     std::string draft;
