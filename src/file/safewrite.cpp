@@ -70,9 +70,12 @@ struct TempFile {
 };
 
 // Creates a temporary file in dir, noted before it exists; false when none can be made there.
-// Without a state folder the save goes on unnoted.
+// Without a state folder the save goes on unnoted, and removes what killed saves left in dir.
 bool create_temp(const gchar *dir, TempFile &temp) {
     const std::string folder = saveguard_folder(nullptr);
+    // Then no note is kept of this one either, nor was of what a killed save left here.
+    if (folder.empty())
+        saveguard_remove_leftovers(dir);
     for (int tries = 0; tries < 100; tries++) {
         const std::string path = saveguard_temp_name(dir);
         saveguard_forget(temp.note);
@@ -122,7 +125,6 @@ bool carry_owner(int fd, const struct stat &old) {
 Outcome replace_by_rename(const std::string &target, const struct stat *old, const gchar *data,
                           gsize len, Failure &failure) {
     GCharPtr dir(g_path_get_dirname(target.c_str()));
-    saveguard_remove_leftovers(dir.get());
     TempFile temp;
     if (!create_temp(dir.get(), temp))
         return Outcome::IN_PLACE;

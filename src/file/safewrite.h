@@ -19,7 +19,7 @@ enum SafeWriteResult {
 // back should the write fail, and a later start offers them back should the process be killed
 // first. Temporary files are noted there before they are made, so that a later start removes
 // those a killed save left behind; where no note can be kept, the next save in the same
-// folder removes what a killed one left. On failure *error_number, when given, is the
+// folder without one removes what a killed one left. On failure *error_number, when given, is the
 // system's errno for the first step that failed, or 0 when there is none (the target is no
 // regular file); for SAFEWRITE_COPY_FAILED, *copy_error tells why, naming the state folder
 // (or the file, when its old bytes cannot be read). A successful save removes the copies that
