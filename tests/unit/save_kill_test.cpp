@@ -16,10 +16,10 @@
 #include <chrono>
 #include <cstdio>
 #include <gtest/gtest.h>
-#include <sys/time.h>
 #include <set>
 #include <string>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
