@@ -7,6 +7,7 @@
 #include "app/gptr.h"
 #include "app/startup.h"
 #include "app/state.h"
+#include "draft_bench.h"
 #include "file/draft.h"
 #include "view/undo.h"
 
@@ -30,24 +31,8 @@ void flush() {
         gtk_main_iteration_do(FALSE);
 }
 
-std::string make_text(size_t bytes) {
-    const std::string line = "The quick brown fox jumps over the lazy dog; Gr\xC3\xB6\xC3\x9F"
-                             "e, na\xC3\xAFve caf\xC3\xA9 and more!\n";
-    std::string text;
-    text.reserve(bytes + line.size());
-    while (text.size() < bytes)
-        text += line;
-    return text;
-}
-
 void load(const std::string &text) {
-    GtkTextBuffer *buffer = pub->mw->buffer;
-    gtk_text_buffer_set_text(buffer, text.data(), gint(text.size()));
-    undo_clear_all(buffer);
-    gtk_text_buffer_set_modified(buffer, FALSE);
-    GtkTextIter end;
-    gtk_text_buffer_get_end_iter(buffer, &end);
-    gtk_text_buffer_place_cursor(buffer, &end);
+    load_text(text);
     flush();
 }
 
@@ -74,11 +59,6 @@ template <typename Done> double longest_stall(Done done) {
     g_source_remove(id);
     StallMeter::tick(&meter);
     return double(meter.longest) / 1000.0;
-}
-
-std::string own_draft() {
-    GErrorOut error;
-    return draft_file_for(statedir_folder("drafts", error.out()), statedir_own_stamp());
 }
 
 // One change at the end, then the loop runs until the draft holding it is on the disk. The
@@ -209,12 +189,7 @@ Timing median(std::vector<Timing> v) {
 }
 
 void create_window() {
-    app_state_create();
-    startup_create_window(); // with the defaults: the settings folder is private
-    drafting_init(pub->mw->buffer);
-    gtk_widget_grab_focus(pub->mw->view);
-    while (!gtk_widget_get_mapped(pub->mw->view))
-        gtk_main_iteration();
+    create_drafting_window();
     flush();
 }
 

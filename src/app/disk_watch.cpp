@@ -10,6 +10,7 @@
 #include "app/state.h"
 #include "file/disk_state.h"
 #include "file/filename.h"
+#include "view/priority.h"
 #include "view/view.h"
 
 namespace {
@@ -49,7 +50,7 @@ gboolean cb_idle_check(gpointer) {
 
 gboolean cb_focus_in(GtkWidget *, GdkEventFocus *, gpointer) {
     if (!watch.idle)
-        watch.idle = g_idle_add(cb_idle_check, nullptr);
+        watch.idle = g_idle_add_full(PRIORITY_AHEAD_OF_LAYOUT, cb_idle_check, nullptr, nullptr);
     return FALSE;
 }
 

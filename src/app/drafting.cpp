@@ -4,11 +4,12 @@
 // events (view/textcopy), and the writing of the bytes in a worker thread.
 #include "app/drafting.h"
 
-#include "app/dialog.h"
 #include "app/gptr.h"
 #include "app/i18n.h"
+#include "app/notice.h"
 #include "app/state.h"
 #include "file/draft.h"
+#include "view/priority.h"
 #include "view/textcopy.h"
 
 #include <glib/gstdio.h>
@@ -59,15 +60,15 @@ bool document_modified() {
     return drafting.buffer && gtk_text_buffer_get_modified(drafting.buffer);
 }
 
+// A notice in the window, which takes no keys from someone typing.
 gboolean cb_show_failure(gpointer reason) {
-    run_dialog_message(pub->mw ? pub->mw->window : nullptr, GTK_MESSAGE_ERROR,
-                       _("The unsaved text cannot be kept in a draft: %s"),
-                       static_cast<const gchar *>(reason));
+    notice_show(pub->mw ? pub->mw->window : nullptr, "drafts", GTK_MESSAGE_WARNING,
+                _("The unsaved text cannot be kept in a draft: %s"),
+                static_cast<const gchar *>(reason));
     return G_SOURCE_REMOVE;
 }
 
-// Once per process, and from the main loop: a failure is met inside the buffer's handlers,
-// where a modal dialog would run in the middle of a change.
+// Once per process, and from the main loop: a failure is met inside the buffer's handlers.
 void report_failure(const gchar *reason) {
     if (drafting.failure_reported)
         return;
@@ -96,6 +97,8 @@ DraftMeta current_meta() {
     meta.charset = fi->charset ? fi->charset : "";
     meta.forced = fi->forced;
     meta.lineend = fi->lineend;
+    meta.kept_lineends = fi->lineend_kept != 0;
+    meta.base = fi->disk;
     GtkTextIter cursor;
     gtk_text_buffer_get_iter_at_mark(drafting.buffer, &cursor,
                                      gtk_text_buffer_get_insert(drafting.buffer));
@@ -187,7 +190,8 @@ gboolean cb_draft_timer(gpointer) {
     if (!document_modified() || drafting.changes == drafting.taken)
         return FALSE;
     textcopy_start(drafting.buffer);
-    drafting.copy_idle = g_idle_add(cb_copy_step, nullptr);
+    // Not held up by the view's layout of a long text just loaded or pasted.
+    drafting.copy_idle = g_idle_add_full(PRIORITY_AHEAD_OF_LAYOUT, cb_copy_step, nullptr, nullptr);
     return FALSE;
 }
 

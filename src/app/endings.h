@@ -6,3 +6,5 @@
 
 // Called once, after the toolkit has opened the display.
 void endings_init();
+// Acts on an ending signal that has arrived: for long work that keeps the main loop waiting.
+void endings_check();

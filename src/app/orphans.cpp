@@ -5,27 +5,42 @@
 #include "app/dialog.h"
 #include "app/document.h"
 #include "app/gptr.h"
+#include "app/notice.h"
 #include "app/recovery.h"
 #include "app/spawn.h"
 #include "app/state.h"
+#include "file/disk_state.h"
 #include "file/draft.h"
 #include "file/filename.h"
 #include "file/stdin_reader.h"
+#include "view/priority.h"
 
 #include <glib/gstdio.h>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 
 constexpr guint STDIN_RECHECK_MS = 50;
+// Should the window not be mapped by then (a start minimized), the offer comes all the same.
+constexpr guint MAP_WAIT_MS = 2000;
 
 struct OrphansState {
     std::string handed_over; // a draft file named by the process that started this one
     bool recovered_here = false;
+    bool held = false; // the document takes no edits until the offer is over
+    gulong map_handler = 0;
+    guint map_timeout = 0;
 };
 
 OrphansState orphans;
+
+// A draft checked whole, to be offered.
+struct Offered {
+    DraftEntry entry;
+    DraftMeta meta;
+};
 
 bool same_file(const std::string &a, const char *b) {
     GCharPtr ca(g_canonicalize_filename(a.c_str(), nullptr));
@@ -55,9 +70,16 @@ void load_recovered(const DraftMeta &meta, std::string text) {
         fi->charset.assign(meta.charset.c_str());
     fi->forced = meta.forced;
     fi->lineend = meta.lineend;
-    // Started on that file, it has just been read: changes by other programs are told from
-    // then on.
-    if (fi->path && pub->fi->path && same_file(meta.path, pub->fi->path))
+    fi->lineend_kept = meta.kept_lineends ? 1 : 0;
+    // The file as the text was read from it, so that Save asks before it replaces what another
+    // program wrote since. A draft that does not tell, started on that file, takes the file as
+    // just read.
+    if (meta.base.known) {
+        fi->disk = meta.base;
+        // The recovery question has told of a change, which the look at focus-in need not
+        // tell again; Save still asks.
+        disk_state_check(&fi->disk, meta.path.c_str(), DISK_SINCE_SEEN);
+    } else if (fi->path && pub->fi->path && same_file(meta.path, pub->fi->path))
         fi->disk = pub->fi->disk;
     DocumentText recovered;
     recovered.doc.text = std::move(text);
@@ -85,26 +107,68 @@ void recover_in_new_process(const DraftEntry &entry) {
     spawn_vellit_with_env(ORPHANS_HANDOVER_VARIABLE, entry.file.c_str());
 }
 
-void offer(const DraftEntry &entry, const DraftMeta &meta, const std::string &folder) {
-    GCharPtr name(get_file_basename(meta.has_path ? meta.path.c_str() : nullptr, FALSE));
-    switch (recovery_ask(pub->mw->window, name.get(), meta.time)) {
-    case GTK_RESPONSE_YES:
+// Whether another program has written the draft's file since its text was read from it.
+bool file_changed_since(const DraftMeta &meta) {
+    if (!meta.has_path || !meta.base.known)
+        return false;
+    DiskState base = meta.base;
+    return disk_state_check(&base, meta.path.c_str(), DISK_SINCE_LOADED) == DISK_CHANGED;
+}
+
+void take(const std::vector<Offered> &offered, const std::string &folder) {
+    for (const Offered &o : offered) {
         if (orphans.recovered_here)
-            recover_in_new_process(entry);
+            recover_in_new_process(o.entry);
         else
-            recover_here(entry, folder);
-        break;
-    case GTK_RESPONSE_NO:
-        g_unlink(entry.file.c_str());
-        break;
-    default:
-        break; // kept for a later start
+            recover_here(o.entry, folder);
     }
+}
+
+void offer(const std::vector<Offered> &offered, const std::string &folder) {
+    gint answer;
+    if (offered.size() == 1) {
+        const DraftMeta &meta = offered[0].meta;
+        GCharPtr name(get_file_basename(meta.has_path ? meta.path.c_str() : nullptr, FALSE));
+        answer = recovery_ask(pub->mw->window, name.get(), meta.time, file_changed_since(meta));
+    } else {
+        std::vector<RecoveryItem> items;
+        for (const Offered &o : offered)
+            items.push_back(
+                {o.meta.has_path, o.meta.path, o.meta.time, file_changed_since(o.meta)});
+        answer = recovery_ask_many(pub->mw->window, items);
+    }
+    if (answer == GTK_RESPONSE_YES)
+        take(offered, folder);
+    else if (answer == GTK_RESPONSE_NO)
+        for (const Offered &o : offered)
+            g_unlink(o.entry.file.c_str());
+    // Cancel: kept for a later start.
 }
 
 bool document_is_blank() {
     return !pub->fi->path && !gtk_text_buffer_get_modified(pub->mw->buffer) &&
            gtk_text_buffer_get_char_count(pub->mw->buffer) == 0;
+}
+
+// The drafts for this start, each checked whole first: a damaged one is told and set aside,
+// never offered. Whose file a draft with a broken record was cannot be told, so only a start
+// without a file reports it.
+std::vector<Offered> drafts_to_offer(const std::string &folder, bool blank) {
+    std::vector<Offered> offered;
+    for (const DraftEntry &entry : draft_list_orphans(folder)) {
+        DraftMeta meta;
+        GErrorOut error;
+        const bool whole = draft_check(entry.file, &meta, error.out());
+        const bool record = whole || draft_read_meta(entry.file, &meta, nullptr);
+        const bool ours = blank || (record && meta.has_path && same_file(meta.path, pub->fi->path));
+        if (!ours)
+            continue;
+        if (whole)
+            offered.push_back({entry, meta});
+        else
+            report_and_set_aside(entry, error.get());
+    }
+    return offered;
 }
 
 void offer_orphans() {
@@ -113,20 +177,15 @@ void offer_orphans() {
         return; // piped text
     GErrorOut error;
     const std::string folder = statedir_folder("drafts", error.out());
-    if (folder.empty())
+    if (folder.empty()) {
+        // A folder there but refused may hold drafts: the user is told why none are offered.
+        if (g_error_matches(error.get(), G_FILE_ERROR, G_FILE_ERROR_PERM))
+            notice_show(pub->mw->window, "state-folder", GTK_MESSAGE_WARNING, "%s", error->message);
         return;
-    for (const DraftEntry &entry : draft_list_orphans(folder)) {
-        DraftMeta meta;
-        GErrorOut read_error;
-        if (!draft_read_meta(entry.file, &meta, read_error.out())) {
-            // Whose file it was cannot be told, so only a start without a file reports it.
-            if (blank)
-                report_and_set_aside(entry, read_error.get());
-            continue;
-        }
-        if (blank || (meta.has_path && same_file(meta.path, pub->fi->path)))
-            offer(entry, meta, folder);
     }
+    const std::vector<Offered> offered = drafts_to_offer(folder, blank);
+    if (!offered.empty())
+        offer(offered, folder);
 }
 
 // A handed-over draft is taken only from the drafts folder, and only when its process ended.
@@ -141,18 +200,54 @@ void take_handed_over() {
             recover_here(entry, folder);
 }
 
+// Edits wait for the offer: a recovered text would take the place of what was typed.
+void hold_document(bool hold) {
+    if (hold == orphans.held)
+        return;
+    orphans.held = hold;
+    gtk_text_view_set_editable(GTK_TEXT_VIEW(pub->mw->view), !hold);
+}
+
 gboolean cb_offer(gpointer) {
     if (!orphans.handed_over.empty()) {
         take_handed_over();
-        return G_SOURCE_REMOVE;
-    }
-    // Piped text decides first: only a start that received none offers every draft.
-    if (stdin_reader_running()) {
+        orphans.handed_over.clear();
+    } else if (stdin_reader_running()) {
+        // Piped text decides first: only a start that received none offers every draft.
         g_timeout_add(STDIN_RECHECK_MS, cb_offer, nullptr);
         return G_SOURCE_REMOVE;
+    } else {
+        offer_orphans();
     }
-    offer_orphans();
+    hold_document(false);
     return G_SOURCE_REMOVE;
+}
+
+// Once the window is there: ahead of the layout of a long text, behind its first drawing.
+void offer_soon() {
+    if (orphans.map_handler)
+        g_signal_handler_disconnect(pub->mw->window, orphans.map_handler);
+    if (orphans.map_timeout)
+        g_source_remove(orphans.map_timeout);
+    orphans.map_handler = 0;
+    orphans.map_timeout = 0;
+    g_idle_add_full(PRIORITY_AHEAD_OF_LAYOUT, cb_offer, nullptr, nullptr);
+}
+
+gboolean cb_mapped(GtkWidget *, GdkEvent *, gpointer) {
+    offer_soon();
+    return FALSE;
+}
+
+gboolean cb_map_timeout(gpointer) {
+    orphans.map_timeout = 0;
+    offer_soon();
+    return G_SOURCE_REMOVE;
+}
+
+bool window_mapped() {
+    GdkWindow *window = gtk_widget_get_window(pub->mw->window);
+    return window && !(gdk_window_get_state(window) & GDK_WINDOW_STATE_WITHDRAWN);
 }
 
 } // namespace
@@ -164,5 +259,13 @@ void orphans_offer_later() {
         // Processes that this one starts must not take it too.
         g_unsetenv(ORPHANS_HANDOVER_VARIABLE);
     }
-    g_idle_add(cb_offer, nullptr);
+    // Piped text is not held up: typing stops its reading, and then no draft is offered.
+    hold_document(!stdin_reader_running());
+    if (window_mapped()) {
+        offer_soon();
+        return;
+    }
+    orphans.map_handler =
+        g_signal_connect_after(pub->mw->window, "map-event", G_CALLBACK(cb_mapped), nullptr);
+    orphans.map_timeout = g_timeout_add(MAP_WAIT_MS, cb_map_timeout, nullptr);
 }

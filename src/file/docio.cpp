@@ -241,11 +241,13 @@ bool docio_encode(std::string text, const DocioFormat &format, std::string &byte
     return false;
 }
 
-bool docio_write_file(const gchar *path, const std::string &bytes, DocioDisk &disk,
-                      GError **error) {
+bool docio_write_file(const gchar *path, const std::string &bytes, DocioDisk &disk, GError **error,
+                      bool without_copy) {
     g_return_val_if_fail(path != nullptr, false);
     disk = DocioDisk();
-    switch (safewrite_file(path, bytes.data(), bytes.size(), &disk.error_number)) {
+    GErrorOut copy_error;
+    switch (safewrite_file(path, bytes.data(), bytes.size(), &disk.error_number, copy_error.out(),
+                           without_copy ? SAFEWRITE_WITHOUT_COPY : SAFEWRITE_WITH_COPY)) {
     case SAFEWRITE_OPEN_FAILED:
         g_set_error_literal(error, DOCIO_ERROR, DOCIO_ERROR_OPEN_FAILED,
                             _("Can't open file to write"));
@@ -255,10 +257,11 @@ bool docio_write_file(const gchar *path, const std::string &bytes, DocioDisk &di
         return false;
     case SAFEWRITE_COPY_FAILED:
         // TRANSLATORS: Before a file is overwritten its old text is copied aside, to be put
-        // back after a crash; %s is the system's reason why that copy failed.
+        // back after a crash; %s tells why that copy failed, naming the folder of the copies
+        // (or the file, when its old text cannot be read).
         g_set_error(error, DOCIO_ERROR, DOCIO_ERROR_COPY_FAILED,
                     _("Can't keep a copy of the old text, so the file has not been written: %s"),
-                    g_strerror(disk.error_number));
+                    copy_error ? copy_error->message : g_strerror(disk.error_number));
         return false;
     case SAFEWRITE_OK:
         break;

@@ -70,8 +70,10 @@ bool docio_load(const gchar *path, const DocioFormat &wanted, DocioText &out, Do
 
 // The bytes of a UTF-8 text in the format's line ending (see kept_lineends) and set.
 bool docio_encode(std::string text, const DocioFormat &format, std::string &bytes, GError **error);
-// Replaces the file at path by bytes so that a failure leaves the old bytes (safewrite_file).
-bool docio_write_file(const gchar *path, const std::string &bytes, DocioDisk &disk, GError **error);
+// Replaces the file at path by bytes so that a failure leaves the old bytes (safewrite_file);
+// without_copy: the user has agreed to a rewrite in place with no copy of the old bytes kept.
+bool docio_write_file(const gchar *path, const std::string &bytes, DocioDisk &disk, GError **error,
+                      bool without_copy = false);
 // docio_encode, then docio_write_file.
 bool docio_save(const gchar *path, std::string text, const DocioFormat &format, DocioDisk &disk,
                 GError **error);

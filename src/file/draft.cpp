@@ -27,6 +27,30 @@ void set_damaged_error(GError **error, const std::string &file, const char *why)
     g_set_error(error, G_FILE_ERROR, G_FILE_ERROR_INVAL, "%s: %s", shown.get(), why);
 }
 
+std::string time_text(const struct timespec &t) {
+    return std::to_string(gint64(t.tv_sec)) + "." + std::to_string(glong(t.tv_nsec));
+}
+
+// The document's file as its text was read, for the check of another program's change.
+std::string base_text(const DiskState &base) {
+    if (!base.known)
+        return std::string();
+    const DiskStat &s = base.loaded;
+    std::string r = "base-exists=" + std::string(s.exists ? "1" : "0") + "\n";
+    if (s.exists) {
+        r += "base-device=" + std::to_string(guint64(s.dev)) + "\n";
+        r += "base-inode=" + std::to_string(guint64(s.ino)) + "\n";
+        r += "base-size=" + std::to_string(gint64(s.size)) + "\n";
+        r += "base-mtime=" + time_text(s.mtime) + "\n";
+        r += "base-ctime=" + time_text(s.ctime) + "\n";
+    }
+    static const char hex[] = "0123456789abcdef";
+    std::string digest;
+    for (guint8 b : base.digest)
+        digest += std::string{hex[b >> 4], hex[b & 15]};
+    return r + "base-md5=" + digest + "\n";
+}
+
 std::string record_text(const DraftMeta &meta, gsize length) {
     std::string r = MAGIC;
     r += "time=" + std::to_string(meta.time) + "\n";
@@ -36,7 +60,9 @@ std::string record_text(const DraftMeta &meta, gsize length) {
         r += "charset=" + statedir_record_value(meta.charset) + "\n";
     r += "forced=" + std::to_string(meta.forced) + "\n";
     r += "lineend=" + std::to_string(int(meta.lineend)) + "\n";
+    r += "kept-lineends=" + std::string(meta.kept_lineends ? "1" : "0") + "\n";
     r += "cursor=" + std::to_string(meta.cursor) + "\n";
+    r += base_text(meta.base);
     r += "length=" + std::to_string(length) + "\n\n";
     return r;
 }
@@ -53,10 +79,54 @@ bool unescape_into(const char *value, std::string *out) {
     return true;
 }
 
+bool parse_time(const char *text, struct timespec *out) {
+    const char *dot = strchr(text, '.');
+    gint64 sec = 0, nsec = 0;
+    if (!dot || !parse_number(std::string(text, dot).c_str(), 0, G_MAXINT64, &sec) ||
+        !parse_number(dot + 1, 0, 999999999, &nsec))
+        return false;
+    out->tv_sec = time_t(sec);
+    out->tv_nsec = glong(nsec);
+    return true;
+}
+
+bool parse_digest(const char *text, guint8 out[16]) {
+    if (strlen(text) != 32 || strspn(text, "0123456789abcdef") != 32)
+        return false;
+    for (int i = 0; i < 16; i++)
+        out[i] =
+            guint8(g_ascii_xdigit_value(text[2 * i]) << 4 | g_ascii_xdigit_value(text[2 * i + 1]));
+    return true;
+}
+
+// One "base-" field: the file as the text was read; false for anything malformed.
+bool parse_base_field(const std::string &key, const char *value, DiskState *base) {
+    DiskStat &s = base->loaded;
+    guint64 u = 0;
+    gint64 n = 0;
+    if (key == "base-exists" && parse_number(value, 0, 1, &n))
+        return s.exists = n == 1, true;
+    if (key == "base-device" && g_ascii_string_to_unsigned(value, 10, 0, G_MAXUINT64, &u, nullptr))
+        return s.dev = dev_t(u), true;
+    if (key == "base-inode" && g_ascii_string_to_unsigned(value, 10, 0, G_MAXUINT64, &u, nullptr))
+        return s.ino = ino_t(u), true;
+    if (key == "base-size" && parse_number(value, 0, G_MAXINT64, &n))
+        return s.size = off_t(n), true;
+    if (key == "base-mtime")
+        return parse_time(value, &s.mtime);
+    if (key == "base-ctime")
+        return parse_time(value, &s.ctime);
+    if (key == "base-md5")
+        return (base->known = parse_digest(value, base->digest));
+    return true; // a field of a later version
+}
+
 // One field of the record; false for anything malformed.
 bool parse_field(const std::string &key, const char *value, DraftMeta *meta, guint64 *length,
                  bool *has_length) {
     gint64 n = 0;
+    if (g_str_has_prefix(key.c_str(), "base-"))
+        return parse_base_field(key, value, &meta->base);
     if (key == "path")
         return (meta->has_path = unescape_into(value, &meta->path));
     if (key == "charset")
@@ -67,13 +137,15 @@ bool parse_field(const std::string &key, const char *value, DraftMeta *meta, gui
         return meta->forced = gint(n), true;
     if (key == "lineend" && parse_number(value, 0, 255, &n) && (n == 10 || n == 13 || n == 23))
         return meta->lineend = char(n), true;
+    if (key == "kept-lineends" && parse_number(value, 0, 1, &n))
+        return meta->kept_lineends = n == 1, true;
     if (key == "cursor" && parse_number(value, 0, G_MAXINT64, &n))
         return meta->cursor = n, true;
     if (key == "length" && parse_number(value, 0, G_MAXINT64, &n))
         return *length = guint64(n), *has_length = true;
     // Fields of later versions are passed over.
     return key != "time" && key != "forced" && key != "lineend" && key != "cursor" &&
-           key != "length";
+           key != "length" && key != "kept-lineends";
 }
 
 // The record at the start of data; sets *text_at to where the text begins.
@@ -83,7 +155,10 @@ bool parse_record(const char *data, gsize len, DraftMeta *meta, gsize *text_at, 
     auto field = [&](const std::string &key, const char *value) {
         return parse_field(key, value, meta, length, &has_length);
     };
-    return statedir_parse_record(data, len, MAGIC, field, text_at) && has_length;
+    if (!statedir_parse_record(data, len, MAGIC, field, text_at) || !has_length)
+        return false;
+    meta->base.seen = meta->base.loaded;
+    return true;
 }
 
 bool ends_with(const std::string &s, const char *suffix) {
@@ -159,16 +234,17 @@ bool draft_write(const std::string &folder, const ProcessStamp &owner, const Dra
     return !temp.empty() && draft_commit(temp, error);
 }
 
-bool draft_parse(const gchar *data, gsize len, const std::string &name, DraftMeta *meta,
-                 std::string *text, GError **error) {
+namespace {
+
+// The record, the length of the text and its UTF-8; the text is kept when text is given.
+bool parse_checked(const gchar *data, gsize len, const std::string &name, DraftMeta *meta,
+                   std::string *text, GError **error) {
     gsize text_at = 0;
     guint64 length = 0;
     if (!parse_record(data, std::min(len, STATEDIR_MAX_RECORD), meta, &text_at, &length)) {
         set_damaged_error(error, name, _("not a readable draft"));
         return false;
     }
-    if (!text)
-        return true;
     if (len - text_at != length) {
         set_damaged_error(error, name, _("the draft's text is incomplete"));
         return false;
@@ -177,26 +253,42 @@ bool draft_parse(const gchar *data, gsize len, const std::string &name, DraftMet
         set_damaged_error(error, name, _("the draft's text is not valid UTF-8"));
         return false;
     }
-    text->assign(data + text_at, length);
+    if (text)
+        text->assign(data + text_at, length);
+    return true;
+}
+
+} // namespace
+
+bool draft_parse(const gchar *data, gsize len, const std::string &name, DraftMeta *meta,
+                 std::string *text, GError **error) {
+    if (text)
+        return parse_checked(data, len, name, meta, text, error);
+    gsize text_at = 0;
+    guint64 length = 0;
+    if (!parse_record(data, std::min(len, STATEDIR_MAX_RECORD), meta, &text_at, &length)) {
+        set_damaged_error(error, name, _("not a readable draft"));
+        return false;
+    }
     return true;
 }
 
 bool draft_read_meta(const std::string &file, DraftMeta *meta, GError **error) {
     std::string head;
-    if (!statedir_read_head(file, &head)) {
-        statedir_set_file_error(error, errno, file, _("cannot read the draft"));
+    if (!statedir_read_file(file, STATEDIR_MAX_RECORD, &head, nullptr, error))
         return false;
-    }
     return draft_parse(head.data(), head.size(), file, meta, nullptr, error);
 }
 
 bool draft_read(const std::string &file, DraftMeta *meta, std::string *text, GError **error) {
-    gchar *raw = nullptr;
-    gsize len = 0;
-    if (!g_file_get_contents(file.c_str(), &raw, &len, error))
+    std::string bytes;
+    if (!statedir_read_file(file, G_MAXSIZE, &bytes, nullptr, error))
         return false;
-    GCharPtr contents(raw);
-    return draft_parse(raw, len, file, meta, text, error);
+    return parse_checked(bytes.data(), bytes.size(), file, meta, text, error);
+}
+
+bool draft_check(const std::string &file, DraftMeta *meta, GError **error) {
+    return draft_read(file, meta, nullptr, error);
 }
 
 std::vector<DraftEntry> draft_list_orphans(const std::string &folder) {
@@ -209,7 +301,7 @@ std::vector<DraftEntry> draft_list_orphans(const std::string &folder) {
         bool temporary = false;
         DraftEntry entry;
         if (!stamp_of(name, &temporary, &entry.owner) || entry.owner == self ||
-            statedir_stamp_alive(entry.owner))
+            !statedir_is_regular(folder, name) || statedir_stamp_alive(entry.owner))
             continue;
         entry.file = folder + G_DIR_SEPARATOR_S + name;
         if (temporary)

@@ -3,6 +3,7 @@
 // was typed survives the process. Writing, reading, listing and setting aside; no toolkit.
 #pragma once
 
+#include "file/disk_state.h"
 #include "file/statedir.h"
 
 #include <glib.h>
@@ -17,8 +18,10 @@ struct DraftMeta {
     std::string charset;
     gint forced = 0;
     char lineend = 10;
-    gint64 cursor = 0; // character offset
-    gint64 time = 0;   // seconds since the epoch
+    bool kept_lineends = false; // the text holds the file's own mixed line breaks
+    gint64 cursor = 0;          // character offset
+    DiskState base = {};        // the file as the text was read from it (known: one was)
+    gint64 time = 0;            // seconds since the epoch
 };
 
 // A draft found in the folder: its file and the process that wrote it.
@@ -50,11 +53,13 @@ bool draft_parse(const gchar *data, gsize len, const std::string &name, DraftMet
 // draft or cannot be read.
 bool draft_read_meta(const std::string &file, DraftMeta *meta, GError **error);
 // Record and text; false (error set) for a damaged draft: a broken record, a text cut short or
-// not in UTF-8.
+// not in UTF-8, a file that is not a regular one of the user's own.
 bool draft_read(const std::string &file, DraftMeta *meta, std::string *text, GError **error);
+// The same checks of the whole draft, keeping only the record: before the draft is offered.
+bool draft_check(const std::string &file, DraftMeta *meta, GError **error);
 
-// Drafts whose process is no longer running, oldest first. Temporary files that such a
-// process left behind are removed on the way; a live process's files are never touched.
+// Drafts (regular files only) whose process is no longer running, oldest first. Temporary files
+// that such a process left behind are removed on the way; a live process's files are never touched.
 std::vector<DraftEntry> draft_list_orphans(const std::string &folder);
 // Renames a draft so that it belongs to owner (a process taking over the text).
 bool draft_adopt(const DraftEntry &entry, const std::string &folder, const ProcessStamp &owner,

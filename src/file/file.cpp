@@ -123,6 +123,38 @@ void show_save_error(GtkWidget *view, const gchar *path, const GError *error, in
         run_dialog_message_with_detail(parent, GTK_MESSAGE_ERROR, error->message, "%s", name.get());
 }
 
+// No copy of the old bytes can be kept for a rewrite in place: the user may still have the file
+// written without one. Enter writes nothing.
+bool agree_to_write_without_copy(GtkWidget *view, const gchar *path, const GError *error) {
+    GCharPtr name(g_filename_display_name(path));
+    GtkWidget *dialog = create_dialog_message_question(
+        GTK_WIDGET(toplevel_window(view)),
+        // TRANSLATORS: %s is the file's name. Asked when the file can only be rewritten in
+        // place and no copy of its old text can be kept aside first.
+        _("Write '%s' without keeping a copy of its old text?"), name.get());
+    gtk_message_dialog_format_secondary_text(
+        GTK_MESSAGE_DIALOG(dialog), "%s\n%s", error->message,
+        // TRANSLATORS: Beneath the question above; the buttons are No, Cancel and Yes.
+        _("The file can only be rewritten in place. Should that fail part-way, its old text "
+          "could not be put back."));
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+    const gint response = gtk_dialog_run(GTK_DIALOG(dialog));
+    gtk_widget_destroy(dialog);
+    return response == GTK_RESPONSE_YES;
+}
+
+// Writes the bytes to the document's file, asking before a write that keeps no copy.
+bool write_document(GtkWidget *view, const gchar *path, const std::string &bytes, DocioDisk &disk,
+                    GErrorOut &error) {
+    if (docio_write_file(path, bytes, disk, error.out()))
+        return true;
+    if (!g_error_matches(error.get(), DOCIO_ERROR, DOCIO_ERROR_COPY_FAILED) ||
+        !agree_to_write_without_copy(view, path, error.get()))
+        return false;
+    error.clear();
+    return docio_write_file(path, bytes, disk, error.out(), true);
+}
+
 } // namespace
 
 bool file_read_document(GtkWidget *view, DocumentInfo *fi, bool detect_again, DocioText &doc) {
@@ -184,9 +216,14 @@ gint file_save_real(GtkWidget *view, DocumentInfo *fi) {
     std::string bytes;
     DocioDisk disk;
     GErrorOut error;
-    if (!docio_encode(buffer_text(view), format_of(fi), bytes, error.out()) ||
-        !docio_write_file(fi->path, bytes, disk, error.out())) {
+    if (!docio_encode(buffer_text(view), format_of(fi), bytes, error.out())) {
         show_save_error(view, fi->path, error.get(), disk.error_number);
+        return -1;
+    }
+    if (!write_document(view, fi->path, bytes, disk, error)) {
+        // Refused by the user, who knows why already.
+        if (error && !g_error_matches(error.get(), DOCIO_ERROR, DOCIO_ERROR_COPY_FAILED))
+            show_save_error(view, fi->path, error.get(), disk.error_number);
         return -1;
     }
     disk_state_take(&fi->disk, fi->path, bytes.data(), bytes.size());

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,24 +51,31 @@ mode_t new_file_mode() {
 }
 
 // A temporary file that is closed and removed unless it has been renamed into place, and the
-// note that lets a later start remove it should this process be killed first.
+// note that lets a later start remove it should this process be killed first. It stays locked
+// until then, so that a save in the same folder tells it from what a killed save left.
 struct TempFile {
     std::string path;
     std::string note;
     int fd = -1;
+    int lock = -1;
     ~TempFile() {
         if (fd >= 0)
             close(fd);
         if (!path.empty())
             unlink(path.c_str());
+        if (lock >= 0)
+            close(lock);
         saveguard_forget(note);
     }
 };
 
 // Creates a temporary file in dir, noted before it exists; false when none can be made there.
-// Without a state folder the save goes on unnoted.
+// Without a state folder the save goes on unnoted, and removes what killed saves left in dir.
 bool create_temp(const gchar *dir, TempFile &temp) {
     const std::string folder = saveguard_folder(nullptr);
+    // Then no note is kept of this one either, nor was of what a killed save left here.
+    if (folder.empty())
+        saveguard_remove_leftovers(dir);
     for (int tries = 0; tries < 100; tries++) {
         const std::string path = saveguard_temp_name(dir);
         saveguard_forget(temp.note);
@@ -77,6 +85,11 @@ bool create_temp(const gchar *dir, TempFile &temp) {
         temp.fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (temp.fd >= 0) {
             temp.path = path;
+            // Held through a descriptor of its own that only reads, so that it outlives the
+            // writing one and its closing tells watchers of the folder of no further write.
+            temp.lock = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            if (temp.lock >= 0)
+                flock(temp.lock, LOCK_EX | LOCK_NB);
             return true;
         }
         if (errno != EEXIST)
@@ -87,9 +100,12 @@ bool create_temp(const gchar *dir, TempFile &temp) {
 
 enum class Outcome { DONE, IN_PLACE, FAILED };
 
-// Keeps the system's reason for the first failure.
+// Keeps the system's reason for the first failure, and why no copy of the old bytes could be
+// kept.
 struct Failure {
     int error_number = 0;
+    GError **copy_error = nullptr;
+    bool without_copy = false;
     void note() {
         if (error_number == 0)
             error_number = errno;
@@ -131,6 +147,12 @@ Outcome replace_by_rename(const std::string &target, const struct stat *old, con
     return Outcome::DONE;
 }
 
+void set_unreadable_error(Failure &failure, const std::string &target) {
+    GCharPtr shown(g_filename_display_name(target.c_str()));
+    g_set_error(failure.copy_error, G_FILE_ERROR, g_file_error_from_errno(failure.error_number),
+                "%s: %s", shown.get(), g_strerror(failure.error_number));
+}
+
 bool read_all(int fd, std::string &bytes) {
     struct stat st;
     if (fstat(fd, &st) == 0)
@@ -149,15 +171,14 @@ bool read_all(int fd, std::string &bytes) {
 }
 
 // A copy of the old bytes in the state folder, complete and flushed; empty when none could be
-// kept (failure noted).
+// kept (failure noted, and why in failure.copy_error).
 std::string keep_copy(const std::string &target, const std::string &old, const gchar *data,
                       gsize len, Failure &failure) {
-    GErrorOut error;
-    const std::string folder = saveguard_folder(error.out());
+    GError **error = failure.copy_error;
+    const std::string folder = saveguard_folder(error);
     std::string copy;
     if (!folder.empty())
-        copy =
-            saveguard_keep_copy(folder, statedir_own_stamp(), target, old, data, len, error.out());
+        copy = saveguard_keep_copy(folder, statedir_own_stamp(), target, old, data, len, error);
     if (copy.empty()) {
         if (errno == 0)
             errno = EIO;
@@ -173,15 +194,22 @@ SafeWriteResult write_in_place(const std::string &target, bool existed, const gc
                                gsize len, Failure &failure) {
     int fd =
         open(target.c_str(), existed ? O_RDWR | O_CLOEXEC : O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0 && existed && failure.without_copy)
+        fd = open(target.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0) {
         failure.note();
+        if (!existed || failure.without_copy)
+            return SAFEWRITE_OPEN_FAILED;
         // The file may be written (checked before), so it is its old bytes that cannot be read.
-        return existed ? SAFEWRITE_COPY_FAILED : SAFEWRITE_OPEN_FAILED;
+        set_unreadable_error(failure, target);
+        return SAFEWRITE_COPY_FAILED;
     }
     std::string old, copy;
-    if (existed) {
-        if (!read_all(fd, old)) {
+    bool have_old = existed && read_all(fd, old);
+    if (existed && !failure.without_copy) {
+        if (!have_old) {
             failure.note();
+            set_unreadable_error(failure, target);
             close(fd);
             return SAFEWRITE_COPY_FAILED;
         }
@@ -194,7 +222,7 @@ SafeWriteResult write_in_place(const std::string &target, bool existed, const gc
     bool ok = fdwrite_rewrite(fd, data, len);
     if (!ok)
         failure.note();
-    const bool old_back = !ok && existed && fdwrite_rewrite(fd, old.data(), old.size());
+    const bool old_back = !ok && have_old && fdwrite_rewrite(fd, old.data(), old.size());
     // Flushed by the rewrite; a failure of close counts only after one that went well.
     if (!fdwrite_finish(fd, ok, false) && ok) {
         failure.note();
@@ -241,11 +269,20 @@ SafeWriteResult safewrite_to(const std::string &target, const gchar *data, gsize
 
 } // namespace
 
-SafeWriteResult safewrite_file(const gchar *path, const gchar *data, gsize len, int *error_number) {
+SafeWriteResult safewrite_file(const gchar *path, const gchar *data, gsize len, int *error_number,
+                               GError **copy_error, SafeWriteCopy copy) {
     g_return_val_if_fail(path != nullptr && data != nullptr, SAFEWRITE_OPEN_FAILED);
     Failure failure;
-    SafeWriteResult result = safewrite_to(safewrite_resolve(path), data, len, failure);
+    failure.copy_error = copy_error;
+    failure.without_copy = copy == SAFEWRITE_WITHOUT_COPY;
+    const std::string target = safewrite_resolve(path);
+    SafeWriteResult result = safewrite_to(target, data, len, failure);
     if (error_number)
         *error_number = result == SAFEWRITE_OK ? 0 : failure.error_number;
+    if (result == SAFEWRITE_OK) {
+        const std::string folder = saveguard_folder(nullptr);
+        if (!folder.empty())
+            saveguard_forget_copies_of(folder, target);
+    }
     return result;
 }

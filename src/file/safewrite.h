@@ -18,8 +18,16 @@ enum SafeWriteResult {
 // after a complete, flushed copy of its old bytes is kept in the state folder: they are put
 // back should the write fail, and a later start offers them back should the process be killed
 // first. Temporary files are noted there before they are made, so that a later start removes
-// those a killed save left behind. On failure *error_number, when given, is the
+// those a killed save left behind; where no note can be kept, the next save in the same
+// folder without one removes what a killed one left. On failure *error_number, when given, is the
 // system's errno for the first step that failed, or 0 when there is none (the target is no
-// regular file).
+// regular file); for SAFEWRITE_COPY_FAILED, *copy_error tells why, naming the state folder
+// (or the file, when its old bytes cannot be read). A successful save removes the copies that
+// earlier, cut saves of the file left.
+//
+// SAFEWRITE_WITHOUT_COPY rewrites in place without a copy (the user has agreed to it): the old
+// bytes are still put back from memory should the write fail.
+enum SafeWriteCopy { SAFEWRITE_WITH_COPY, SAFEWRITE_WITHOUT_COPY };
 SafeWriteResult safewrite_file(const gchar *path, const gchar *data, gsize len,
-                               int *error_number = nullptr);
+                               int *error_number = nullptr, GError **copy_error = nullptr,
+                               SafeWriteCopy copy = SAFEWRITE_WITH_COPY);

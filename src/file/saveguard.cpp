@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <glib/gstdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,10 +25,20 @@ constexpr char MAGIC[] = "vellit old bytes 1\n";
 constexpr char TEMP_PREFIX[] = ".vellit-";
 constexpr int KEY_LENGTH = 8;
 constexpr char KEY_CHARS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+// A temporary file untouched for this long is no longer being written.
+constexpr gint64 LEFTOVER_SECONDS = 60;
+constexpr gsize MAX_NOTE = 16 * 1024;
+// The new bytes are told by at most this many blocks, each by the first BLOCK_DIGEST_CHARS
+// hexadecimal digits of its SHA-256, so that the record stays small. Blocks are whole pages:
+// a kill cuts a write to a file at a page's end.
+constexpr gsize MAX_BLOCKS = 2048;
+constexpr gsize PAGE = 4096;
+constexpr gsize BLOCK_DIGEST_CHARS = 16;
 
 constexpr char NOTE[] = "temp";
 constexpr char PART[] = "part";
 constexpr char COPY[] = "old";
+constexpr char ASIDE[] = "aside";
 
 std::string random_key() {
     std::string key;
@@ -84,14 +95,33 @@ std::string checksum(const gchar *data, gsize len) {
     return sum.get();
 }
 
+gsize block_size(gsize new_len) {
+    const gsize per_block = (new_len + MAX_BLOCKS - 1) / MAX_BLOCKS;
+    return std::max(PAGE, (per_block + PAGE - 1) / PAGE * PAGE);
+}
+
+std::string block_digest(const gchar *data, gsize len) {
+    return checksum(data, len).substr(0, BLOCK_DIGEST_CHARS);
+}
+
+std::string block_digests(const gchar *data, gsize len, gsize block) {
+    std::string all;
+    for (gsize at = 0; at < len; at += block)
+        all += block_digest(data + at, std::min(block, len - at));
+    return all;
+}
+
 std::string record_text(const std::string &target, gsize length, const gchar *new_data,
                         gsize new_len) {
+    const gsize block = block_size(new_len);
     std::string r = MAGIC;
     r += "path=" + statedir_record_value(target) + "\n";
     r += "time=" + std::to_string(g_get_real_time() / G_USEC_PER_SEC) + "\n";
     r += "length=" + std::to_string(length) + "\n";
     r += "new-length=" + std::to_string(new_len) + "\n";
-    r += "new-sha256=" + checksum(new_data, new_len) + "\n\n";
+    r += "new-sha256=" + checksum(new_data, new_len) + "\n";
+    r += "block=" + std::to_string(block) + "\n";
+    r += "new-blocks=" + block_digests(new_data, new_len, block) + "\n\n";
     return r;
 }
 
@@ -99,8 +129,21 @@ bool parse_unsigned(const char *text, guint64 *out) {
     return g_ascii_string_to_unsigned(text, 10, 0, G_MAXINT64, out, nullptr);
 }
 
+bool is_hex(const char *value, gsize len) {
+    return strlen(value) == len && strspn(value, "0123456789abcdef") == len;
+}
+
+bool parse_blocks(const char *value, SaveguardCopy *copy) {
+    const gsize len = strlen(value);
+    if (len % BLOCK_DIGEST_CHARS != 0 || !is_hex(value, len))
+        return false;
+    copy->new_blocks.clear();
+    for (gsize at = 0; at < len; at += BLOCK_DIGEST_CHARS)
+        copy->new_blocks.emplace_back(value + at, BLOCK_DIGEST_CHARS);
+    return true;
+}
+
 bool parse_field(const std::string &key, const char *value, SaveguardCopy *copy) {
-    guint64 n = 0;
     if (key == "path") {
         GCharPtr raw(g_uri_unescape_string(value, nullptr));
         if (!raw || !g_path_is_absolute(raw.get()))
@@ -110,46 +153,42 @@ bool parse_field(const std::string &key, const char *value, SaveguardCopy *copy)
     }
     if (key == "new-sha256") {
         copy->new_checksum = value;
-        return strlen(value) == 64 && strspn(value, "0123456789abcdef") == 64;
+        return is_hex(value, 64);
     }
+    if (key == "new-blocks")
+        return parse_blocks(value, copy);
+    guint64 n = 0;
+    if (key != "time" && key != "length" && key != "new-length" && key != "block")
+        return true; // a field of a later version, passed over
     if (!parse_unsigned(value, &n))
-        return key != "time" && key != "length" && key != "new-length";
+        return false;
     if (key == "time")
         copy->time = gint64(n);
     else if (key == "length")
         copy->length = n;
     else if (key == "new-length")
         copy->new_length = n;
+    else
+        copy->block = n;
     return true;
 }
 
-// The record at the start of data; sets *bytes_at to where the old bytes begin.
-bool parse_record(const char *data, gsize len, SaveguardCopy *copy, gsize *bytes_at) {
-    auto field = [copy](const std::string &key, const char *value) {
-        return parse_field(key, value, copy);
-    };
-    return statedir_parse_record(data, len, MAGIC, field, bytes_at) && !copy->target.empty() &&
-           !copy->new_checksum.empty();
-}
-
-bool read_record(const std::string &file, SaveguardCopy *copy) {
-    std::string head;
-    gsize bytes_at = 0;
-    return statedir_read_head(file, &head) &&
-           parse_record(head.data(), head.size(), copy, &bytes_at);
+// Blocks that cover the new bytes exactly, or none at all.
+bool blocks_fit(const SaveguardCopy &copy) {
+    if (copy.block == 0)
+        return copy.new_blocks.empty();
+    return copy.new_blocks.size() == (copy.new_length + copy.block - 1) / copy.block;
 }
 
 // The old bytes of a copy, checked against its record.
 bool read_old_bytes(const SaveguardCopy &copy, std::string *bytes, GError **error) {
-    gchar *raw = nullptr;
-    gsize len = 0;
-    if (!g_file_get_contents(copy.file.c_str(), &raw, &len, error))
+    std::string raw;
+    if (!statedir_read_file(copy.file, G_MAXSIZE, &raw, nullptr, error))
         return false;
-    GCharPtr contents(raw);
     SaveguardCopy check;
     gsize at = 0;
-    if (!parse_record(raw, std::min(len, STATEDIR_MAX_RECORD), &check, &at) ||
-        len - at != copy.length) {
+    if (!saveguard_parse_record(raw.data(), raw.size(), &check, &at) ||
+        raw.size() - at != copy.length) {
         GCharPtr shown(g_filename_display_name(copy.file.c_str()));
         // TRANSLATORS: Shown as "FILE: this", FILE being the copy of a file's old text that
         // is kept while the file is saved.
@@ -157,18 +196,23 @@ bool read_old_bytes(const SaveguardCopy &copy, std::string *bytes, GError **erro
                     _("the copy of the old text is damaged"));
         return false;
     }
-    bytes->assign(raw + at, len - at);
+    bytes->assign(raw, at, std::string::npos);
     return true;
+}
+
+bool read_record(const std::string &file, SaveguardCopy *copy) {
+    std::string head;
+    gsize bytes_at = 0;
+    return statedir_read_file(file, STATEDIR_MAX_RECORD, &head, nullptr, nullptr) &&
+           saveguard_parse_record(head.data(), head.size(), copy, &bytes_at);
 }
 
 // The temporary file that a note names, when the note is one the program wrote.
 std::string noted_temp(const std::string &note, const std::string &key) {
-    gchar *raw = nullptr;
-    gsize len = 0;
-    if (!g_file_get_contents(note.c_str(), &raw, &len, nullptr))
+    std::string temp;
+    bool complete = false;
+    if (!statedir_read_file(note, MAX_NOTE, &temp, &complete, nullptr) || !complete)
         return std::string();
-    std::string temp(raw, len);
-    g_free(raw);
     GCharPtr base(g_path_get_basename(temp.c_str()));
     if (!g_path_is_absolute(temp.c_str()) || temp.find('\0') != std::string::npos ||
         std::string(base.get()) != TEMP_PREFIX + key)
@@ -195,6 +239,43 @@ std::string saveguard_temp_name(const std::string &dir) {
         d = std::string(cwd.get()) + G_DIR_SEPARATOR_S + d;
     }
     return d + G_DIR_SEPARATOR_S + TEMP_PREFIX + random_key();
+}
+
+namespace {
+
+bool is_temp_name(const char *name) {
+    const size_t n = strlen(TEMP_PREFIX);
+    return strncmp(name, TEMP_PREFIX, n) == 0 && strlen(name) == n + KEY_LENGTH &&
+           strspn(name + n, KEY_CHARS) == size_t(KEY_LENGTH);
+}
+
+// A save under way holds a lock on its temporary file; one just made may not have it yet, so
+// only a file untouched for a while counts as left behind.
+bool left_behind(int fd, gint64 now) {
+    struct stat st;
+    return fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == getuid() &&
+           now - gint64(st.st_mtime) > LEFTOVER_SECONDS && flock(fd, LOCK_EX | LOCK_NB) == 0;
+}
+
+} // namespace
+
+void saveguard_remove_leftovers(const std::string &dir) {
+    GDir *d = g_dir_open(dir.c_str(), 0, nullptr);
+    if (!d)
+        return;
+    const gint64 now = g_get_real_time() / G_USEC_PER_SEC;
+    while (const gchar *name = g_dir_read_name(d)) {
+        if (!is_temp_name(name))
+            continue;
+        const std::string file = dir + G_DIR_SEPARATOR_S + name;
+        const int fd = open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        if (left_behind(fd, now))
+            g_unlink(file.c_str());
+        close(fd);
+    }
+    g_dir_close(d);
 }
 
 std::string saveguard_note_temp(const std::string &folder, const ProcessStamp &owner,
@@ -256,7 +337,7 @@ std::vector<SaveguardCopy> saveguard_sweep(const std::string &folder) {
     while (const gchar *name = g_dir_read_name(dir)) {
         EntryName entry;
         if (!parse_entry_name(name, &entry) || entry.owner == self ||
-            statedir_stamp_alive(entry.owner))
+            !statedir_is_regular(folder, name) || statedir_stamp_alive(entry.owner))
             continue;
         const std::string file = folder + G_DIR_SEPARATOR_S + name;
         if (entry.kind == NOTE) {
@@ -279,25 +360,84 @@ std::vector<SaveguardCopy> saveguard_sweep(const std::string &folder) {
     return copies;
 }
 
+namespace {
+
+// Whether now is what an in-place write of the new bytes leaves when it is cut: the new bytes
+// up to the cut, then the old ones (the file grows past the old end only with new bytes). The
+// new bytes are checked block by block; a block of more than a page may hold the cut, and its
+// new bytes cannot be checked then.
+bool holds_cut_write(const std::string &now, const std::string &old, const SaveguardCopy &copy) {
+    const gsize len = now.size(), block = copy.block, new_len = copy.new_length;
+    if (block == 0 || len < old.size() || len > std::max<gsize>(old.size(), new_len))
+        return false;
+    gsize at = 0; // the new bytes are in place up to here
+    for (const std::string &digest : copy.new_blocks) {
+        const gsize end = std::min<gsize>(at + block, new_len);
+        if (end > len || block_digest(now.data() + at, end - at) != digest)
+            break;
+        at = end;
+    }
+    const gsize unchecked = block > PAGE ? block : 0;
+    if (len > old.size())
+        return len - at <= unchecked;
+    auto old_from = [&](gsize from) {
+        return now.compare(from, len - from, old, from, len - from) == 0;
+    };
+    return old_from(at) || (unchecked && old_from(std::min(at + unchecked, len)));
+}
+
+} // namespace
+
+SaveguardFileState saveguard_bytes_state(const std::string &now, const std::string &old,
+                                         const SaveguardCopy &copy) {
+    if (now == old)
+        return SAVEGUARD_FILE_OLD;
+    if (now.size() == copy.new_length && checksum(now.data(), now.size()) == copy.new_checksum)
+        return SAVEGUARD_FILE_NEW;
+    return holds_cut_write(now, old, copy) ? SAVEGUARD_FILE_INTERRUPTED : SAVEGUARD_FILE_CHANGED;
+}
+
 SaveguardFileState saveguard_file_state(const SaveguardCopy &copy) {
     GStatBuf st;
-    if (g_stat(copy.target.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return SAVEGUARD_FILE_OTHER;
-    const guint64 size = guint64(st.st_size);
-    if (size != copy.length && size != copy.new_length)
-        return SAVEGUARD_FILE_OTHER;
-    gchar *raw = nullptr;
-    gsize len = 0;
-    if (!g_file_get_contents(copy.target.c_str(), &raw, &len, nullptr))
-        return SAVEGUARD_FILE_OTHER;
-    GCharPtr now(raw);
-    std::string old;
-    if (len == copy.length && read_old_bytes(copy, &old, nullptr) &&
-        memcmp(old.data(), raw, len) == 0)
-        return SAVEGUARD_FILE_OLD;
-    if (len == copy.new_length && checksum(raw, len) == copy.new_checksum)
-        return SAVEGUARD_FILE_NEW;
-    return SAVEGUARD_FILE_OTHER;
+    if (g_lstat(copy.target.c_str(), &st) != 0)
+        return errno == ENOENT ? SAVEGUARD_FILE_GONE : SAVEGUARD_FILE_CHANGED;
+    if (!S_ISREG(st.st_mode))
+        return SAVEGUARD_FILE_NOT_REGULAR;
+    std::string now, old;
+    GErrorOut error;
+    if (!statedir_read_file(copy.target, G_MAXSIZE, &now, nullptr, error.out(), false))
+        return g_error_matches(error.get(), G_FILE_ERROR, G_FILE_ERROR_INVAL)
+                   ? SAVEGUARD_FILE_NOT_REGULAR
+                   : SAVEGUARD_FILE_CHANGED;
+    if (!read_old_bytes(copy, &old, nullptr))
+        return SAVEGUARD_FILE_CHANGED;
+    return saveguard_bytes_state(now, old, copy);
+}
+
+bool saveguard_parse_record(const gchar *data, gsize len, SaveguardCopy *copy, gsize *bytes_at) {
+    auto field = [copy](const std::string &key, const char *value) {
+        return parse_field(key, value, copy);
+    };
+    return statedir_parse_record(data, std::min(len, STATEDIR_MAX_RECORD), MAGIC, field,
+                                 bytes_at) &&
+           !copy->target.empty() && !copy->new_checksum.empty() && blocks_fit(*copy);
+}
+
+void saveguard_forget_copies_of(const std::string &folder, const std::string &target) {
+    GDir *dir = g_dir_open(folder.c_str(), 0, nullptr);
+    if (!dir)
+        return;
+    const ProcessStamp self = statedir_own_stamp();
+    while (const gchar *name = g_dir_read_name(dir)) {
+        EntryName entry;
+        SaveguardCopy copy;
+        const std::string file = folder + G_DIR_SEPARATOR_S + name;
+        if (parse_entry_name(name, &entry) && entry.kind == COPY &&
+            (entry.owner == self || !statedir_stamp_alive(entry.owner)) &&
+            read_record(file, &copy) && copy.target == target)
+            g_unlink(file.c_str());
+    }
+    g_dir_close(dir);
 }
 
 bool saveguard_adopt(SaveguardCopy &copy, const std::string &folder, const ProcessStamp &owner,
@@ -322,11 +462,32 @@ bool saveguard_adopt(SaveguardCopy &copy, const std::string &folder, const Proce
     return true;
 }
 
+namespace {
+
+// The target opened for writing back: never through a link, never waiting on a FIFO, and only
+// a regular file; created where none is left. -1 with errno set otherwise.
+int open_target(const std::string &target) {
+    int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    const int saved = fstat(fd, &st) != 0 ? errno : !S_ISREG(st.st_mode) ? EINVAL : 0;
+    if (saved != 0) {
+        close(fd);
+        errno = saved;
+        return -1;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+} // namespace
+
 bool saveguard_restore(const SaveguardCopy &copy, GError **error) {
     std::string old;
     if (!read_old_bytes(copy, &old, error))
         return false;
-    const int fd = open(copy.target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    const int fd = open_target(copy.target);
     const bool ok = fd >= 0 && fdwrite_finish(fd, fdwrite_rewrite(fd, old.data(), old.size()),
                                               false); // flushed by the rewrite
     if (!ok) {
@@ -338,4 +499,21 @@ bool saveguard_restore(const SaveguardCopy &copy, GError **error) {
     }
     saveguard_forget(copy.file);
     return true;
+}
+
+std::string saveguard_set_aside(const SaveguardCopy &copy, GError **error) {
+    EntryName entry;
+    GCharPtr base(g_path_get_basename(copy.file.c_str()));
+    GCharPtr dir(g_path_get_dirname(copy.file.c_str()));
+    const std::string aside =
+        std::string(dir.get()) + G_DIR_SEPARATOR_S +
+        (parse_entry_name(base.get(), &entry) ? entry_name(entry.owner, entry.key, ASIDE)
+                                              : std::string(base.get()) + "." + ASIDE);
+    if (g_rename(copy.file.c_str(), aside.c_str()) != 0) {
+        // TRANSLATORS: Shown as "FILE: this: SYSTEM REASON"; lower case, as it follows a colon.
+        statedir_set_file_error(error, errno, copy.file,
+                                _("cannot set the copy of the old text aside"));
+        return std::string();
+    }
+    return aside;
 }

@@ -3,14 +3,61 @@
 #include "file/statedir.h"
 
 #include "app/gptr.h"
+#include "app/i18n.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <glib/gstdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+void set_file_error(GError **error, GFileError code, const char *file, const char *reason) {
+    GCharPtr shown(g_filename_display_name(file));
+    g_set_error(error, G_FILE_ERROR, code, "%s: %s", shown.get(), reason);
+}
+
+void set_errno_error(GError **error, int saved, const char *file) {
+    set_file_error(error, g_file_error_from_errno(saved), file, g_strerror(saved));
+}
+
+// A folder is trusted when it is the user's own and no one else may write to it; a link to
+// it only when the link is the user's own too, or someone else could change where it points.
+bool check_private(const char *path, GError **error) {
+    struct stat st;
+    if (lstat(path, &st) != 0 ||
+        (S_ISLNK(st.st_mode) && st.st_uid == getuid() && stat(path, &st) != 0)) {
+        set_errno_error(error, errno, path);
+        return false;
+    }
+    const char *refused = nullptr;
+    if (S_ISLNK(st.st_mode))
+        // TRANSLATORS: Shown as "FOLDER: this" when the folder where drafts and copies of
+        // old text are kept is refused; lower case, as it follows a colon.
+        refused = _("not used, as it is a link that belongs to another user");
+    else if (!S_ISDIR(st.st_mode))
+        refused = g_strerror(ENOTDIR);
+    else if (st.st_uid != getuid())
+        // TRANSLATORS: Shown as "FOLDER: this", as above.
+        refused = _("not used, as it belongs to another user");
+    else if (st.st_mode & (S_IWGRP | S_IWOTH))
+        // TRANSLATORS: Shown as "FOLDER: this", as above.
+        refused = _("not used, as other users may write to it");
+    if (refused)
+        set_file_error(error, G_FILE_ERROR_PERM, path, refused);
+    return !refused;
+}
+
+bool make_private(const char *path, GError **error) {
+    if (g_mkdir_with_parents(path, 0700) != 0 && errno != EEXIST) {
+        set_errno_error(error, errno, path);
+        return false;
+    }
+    return check_private(path, error);
+}
 
 // The start time of a process, field 22 of /proc/PID/stat; 0 when the process is gone. The
 // command name in field 2 may hold spaces and parentheses, so counting starts after its last ')'.
@@ -36,15 +83,71 @@ guint64 process_start_time(gint64 pid) {
 } // namespace
 
 std::string statedir_folder(const char *name, GError **error) {
-    GCharPtr path(g_build_filename(g_get_user_state_dir(), "vellit", name, nullptr));
-    if (g_mkdir_with_parents(path.get(), 0700) != 0) {
-        int saved = errno;
-        GCharPtr shown(g_filename_display_name(path.get()));
-        g_set_error(error, G_FILE_ERROR, g_file_error_from_errno(saved), "%s: %s", shown.get(),
-                    g_strerror(saved));
+    // The program's own folder first, so that nothing is made inside one that is not trusted.
+    GCharPtr top(g_build_filename(g_get_user_state_dir(), "vellit", nullptr));
+    GCharPtr path(g_build_filename(top.get(), name, nullptr));
+    if (!make_private(top.get(), error) || !make_private(path.get(), error))
         return std::string();
-    }
     return path.get();
+}
+
+bool statedir_read_file(const std::string &file, gsize max, std::string *bytes, bool *complete,
+                        GError **error, bool own_only) {
+    bytes->clear();
+    // Without waiting: a FIFO put in place of a file would block the open for good.
+    const int fd = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0) {
+        const int saved = errno;
+        if (fd >= 0)
+            close(fd);
+        set_errno_error(error, saved, file.c_str());
+        return false;
+    }
+    const char *refused = nullptr;
+    if (!S_ISREG(st.st_mode))
+        // TRANSLATORS: Shown as "FILE: this" for a file of the folder of drafts and copies of
+        // old text; lower case, as it follows a colon.
+        refused = _("not a regular file");
+    else if (own_only && st.st_uid != getuid())
+        // TRANSLATORS: Shown as "FILE: this", as above.
+        refused = _("not used, as it belongs to another user");
+    if (refused) {
+        close(fd);
+        set_file_error(error, G_FILE_ERROR_INVAL, file.c_str(), refused);
+        return false;
+    }
+    bytes->reserve(std::min<gsize>(max, gsize(st.st_size)));
+    char buf[64 * 1024];
+    bool more = true;
+    while (bytes->size() < max) {
+        const ssize_t n = read(fd, buf, std::min<gsize>(sizeof buf, max - bytes->size()));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int saved = errno;
+            close(fd);
+            set_errno_error(error, saved, file.c_str());
+            return false;
+        }
+        if (n == 0) {
+            more = false;
+            break;
+        }
+        bytes->append(buf, gsize(n));
+    }
+    if (more) // at the limit: whether anything follows
+        more = read(fd, buf, 1) > 0;
+    close(fd);
+    if (complete)
+        *complete = !more;
+    return true;
+}
+
+bool statedir_is_regular(const std::string &folder, const char *name) {
+    GStatBuf st;
+    const std::string file = folder + G_DIR_SEPARATOR_S + name;
+    return g_lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 ProcessStamp statedir_own_stamp() {
@@ -111,19 +214,6 @@ void statedir_set_file_error(GError **error, int saved, const std::string &file,
     g_set_error(error, G_FILE_ERROR, g_file_error_from_errno(saved), "%s: %s: %s", shown.get(),
                 what, g_strerror(saved));
     errno = saved;
-}
-
-bool statedir_read_head(const std::string &file, std::string *head) {
-    FILE *in = g_fopen(file.c_str(), "rbe");
-    if (!in)
-        return false;
-    head->assign(STATEDIR_MAX_RECORD, '\0');
-    head->resize(fread(&(*head)[0], 1, head->size(), in));
-    const bool failed = ferror(in);
-    const int saved = errno;
-    fclose(in);
-    errno = saved;
-    return !failed;
 }
 
 std::string statedir_record_value(const std::string &value) {

@@ -8,8 +8,19 @@
 #include <string>
 
 // $XDG_STATE_HOME/vellit/NAME (by default ~/.local/state/vellit/NAME), made with mode 0700
-// where missing. Empty, with error set, when it cannot be made.
+// where missing. Empty, with error set, when it cannot be made, or when it or vellit/ is not
+// the user's own: a folder of another owner or one that others may write is refused, as is
+// a link that someone else could change.
 std::string statedir_folder(const char *name, GError **error);
+
+// Reads a file of a state folder: only a regular file of the user's own (of any owner when
+// own_only is false), opened without following a link or waiting on a FIFO, and at most max
+// bytes of it (*complete, when given, tells whether that was all). false with error set
+// otherwise.
+bool statedir_read_file(const std::string &file, gsize max, std::string *bytes, bool *complete,
+                        GError **error, bool own_only = true);
+// Whether name in folder is a regular file (not followed through a link).
+bool statedir_is_regular(const std::string &folder, const char *name);
 
 // A process named by its id and its start time, so that a reused id is not taken for it.
 struct ProcessStamp {
@@ -38,9 +49,6 @@ constexpr gsize STATEDIR_MAX_RECORD = 64 * 1024;
 // A value for a "key=value" line of such a record: %-escaped, so that any bytes (a file name's)
 // survive and the record stays one line per field; g_uri_unescape_string reads it back.
 std::string statedir_record_value(const std::string &value);
-// The first STATEDIR_MAX_RECORD bytes of file (all of a shorter one), where its record is;
-// false with errno set when it cannot be read.
-bool statedir_read_head(const std::string &file, std::string *head);
 // Calls field for every line of the record at the start of data and sets *body_at to where the
 // body begins; false when the form is wrong or field refuses a line.
 bool statedir_parse_record(

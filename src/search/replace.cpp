@@ -216,6 +216,7 @@ gint replace_all_occurrences(GtkTextBuffer *buffer) {
         iter = replace_range(buffer, ms, me);
         undo_set_sequency(TRUE); // chained to the next replacement as well
         ++count;
+        search_check_pending_end();
     }
     return count;
 }

@@ -11,6 +11,7 @@
 namespace {
 
 SearchState state;
+void (*pending_end_check)() = nullptr;
 
 gboolean find_forward(const GtkTextIter *from, GtkTextIter *ms, GtkTextIter *me) {
     return line_search_forward(from, state.search_string.get(), search_flags(), ms, me);
@@ -75,6 +76,15 @@ GtkSourceSearchFlags search_flags() {
     return GtkSourceSearchFlags(GTK_SOURCE_SEARCH_CASE_INSENSITIVE | GTK_SOURCE_SEARCH_TEXT_ONLY);
 }
 
+void search_set_pending_end_check(void (*check)()) {
+    pending_end_check = check;
+}
+
+void search_check_pending_end() {
+    if (pending_end_check)
+        pending_end_check();
+}
+
 gint highlight_all_matches(GtkTextBuffer *buffer, const gchar *string) {
     g_return_val_if_fail(GTK_IS_TEXT_BUFFER(buffer), 0);
     if (!string)
@@ -88,6 +98,7 @@ gint highlight_all_matches(GtkTextBuffer *buffer, const gchar *string) {
         gtk_text_buffer_apply_tag_by_name(buffer, "searched", &ms, &me);
         iter = me;
         found = 1;
+        search_check_pending_end();
     }
     if (!hlight_check_searched())
         hlight_toggle_searched(buffer);

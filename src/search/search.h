@@ -35,6 +35,11 @@ gint document_search_real(GtkWidget *view, SearchMode mode);
 // 1 when at least one was marked.
 gint highlight_all_matches(GtkTextBuffer *buffer, const gchar *string);
 
+// The loops over every occurrence (marking, Replace All) call check between steps, so that a
+// signal that ends the process is acted on at once instead of after the loop; set once.
+void search_set_pending_end_check(void (*check)());
+void search_check_pending_end();
+
 // "toggled" handlers of the dialogs' check buttons.
 void cb_toggle_match_case(GtkToggleButton *button, gpointer data);
 void cb_toggle_replace_all(GtkToggleButton *button, gpointer data);

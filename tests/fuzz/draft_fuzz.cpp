@@ -6,6 +6,7 @@
 #include "app/gptr.h"
 
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -42,6 +43,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     check(text_again == text && again.has_path == meta.has_path && again.path == meta.path &&
           again.has_charset == meta.has_charset && again.charset == meta.charset &&
           again.forced == meta.forced && again.lineend == meta.lineend &&
-          again.cursor == meta.cursor && again.time == meta.time);
+          again.cursor == meta.cursor && again.time == meta.time &&
+          again.kept_lineends == meta.kept_lineends && again.base.known == meta.base.known);
+    // The file's state as read comes back whole, so that its change is told after a recovery.
+    if (meta.base.known)
+        check(memcmp(again.base.digest, meta.base.digest, sizeof meta.base.digest) == 0 &&
+              again.base.loaded.exists == meta.base.loaded.exists &&
+              (!meta.base.loaded.exists ||
+               (again.base.loaded.size == meta.base.loaded.size &&
+                again.base.loaded.ino == meta.base.loaded.ino &&
+                again.base.loaded.mtime.tv_nsec == meta.base.loaded.mtime.tv_nsec)));
     return 0;
 }

@@ -10,13 +10,6 @@
 
 namespace {
 
-VellitProcess::Options in_state(const std::string &state_home, std::vector<std::string> args = {}) {
-    VellitProcess::Options options;
-    options.state_home = state_home;
-    options.args = std::move(args);
-    return options;
-}
-
 // Types text into a new editor and waits for its draft; the editor is then killed outright.
 pid_t leave_draft_behind(const VellitProcess::Options &options, const std::string &keys,
                          const std::string &text, const std::string &want) {
@@ -29,17 +22,6 @@ pid_t leave_draft_behind(const VellitProcess::Options &options, const std::strin
     kill(p.pid(), SIGKILL);
     p.wait_exit();
     return p.pid();
-}
-
-// Waits for the start-up question over the editor's window and answers it with keys.
-void answer_question(VellitProcess &p, const std::string &keys) {
-    const std::string main_window = p.wait_window();
-    std::string question;
-    ASSERT_TRUE(wait_for([&] {
-        return !(question = question_window(p.pid(), main_window)).empty();
-    })) << "no question";
-    key_to_window(question, keys);
-    ASSERT_TRUE(wait_for([&] { return question_window(p.pid(), main_window).empty(); }));
 }
 
 TEST(Drafts, KilledUntitledDocumentIsOfferedAndRestored) {
@@ -183,6 +165,85 @@ TEST(Drafts, OnlyTheDeadEditorsDraftIsOffered) {
     std::string text;
     ASSERT_TRUE(draft_text_of(state, alive.pid(), &text));
     EXPECT_EQ(text, "from the live one");
+}
+
+// A keystroke just after a large file is opened has its draft while the view is still laying
+// out the text: the process stays busy with that long after the draft is there.
+TEST(Drafts, DraftComesWhileALargeFileIsStillLaidOut) {
+    const std::string state = make_temp_dir();
+    const std::string file = make_temp_dir() + "/large.txt";
+    std::string line = "The quick brown fox jumps over the lazy dog, and on and on.\n";
+    std::string text;
+    while (text.size() < (20u << 20))
+        text += line;
+    write_file(file, text);
+    VellitProcess p(in_state(state, {file}));
+    ASSERT_TRUE(p.wait_title("large.txt", 30000));
+    p.type("x");
+    ASSERT_TRUE(wait_for([&] { return !draft_file_of(state, p.pid()).empty(); }, 60000));
+    const double at_draft = process_cpu_seconds(p.pid());
+    const gint64 until = g_get_monotonic_time() + G_USEC_PER_SEC;
+    EXPECT_TRUE(wait_for([&] { return g_get_monotonic_time() > until; }));
+    EXPECT_GT(process_cpu_seconds(p.pid()) - at_draft, 0.5)
+        << "the layout was over before the draft";
+    std::string draft;
+    ASSERT_TRUE(draft_text_of(state, p.pid(), &draft));
+    EXPECT_EQ(draft.size(), text.size() + 1);
+}
+
+// Another program's newer file is never replaced by a recovered draft without a word, from a
+// start without a file and from a start on the file.
+TEST(Drafts, RecoveredDraftDoesNotOverwriteANewerFile) {
+    for (bool on_file : {false, true}) {
+        SCOPED_TRACE(on_file ? "started on the file" : "started without a file");
+        const std::string state = make_temp_dir();
+        const std::string file = make_temp_dir() + "/notes.txt";
+        write_file(file, "version 1\n");
+        leave_draft_behind(in_state(state, {file}), "", "mine ", "mine version 1\n");
+        write_file(file, "version 2\n");
+
+        VellitProcess p(
+            in_state(state, on_file ? std::vector<std::string>{file} : std::vector<std::string>{}));
+        answer_question(p, "Return"); // Yes
+        ASSERT_TRUE(p.wait_title("*notes.txt"));
+        p.key("ctrl+s");
+        answer_question(p, "alt+n"); // not overwritten
+        EXPECT_EQ(file_bytes(file), "version 2\n");
+        EXPECT_EQ(p.title(), "*notes.txt");
+        p.key("ctrl+s");
+        answer_question(p, "alt+y");
+        ASSERT_TRUE(p.wait_title("notes.txt"));
+        EXPECT_EQ(file_bytes(file), "mine version 1\n");
+    }
+}
+
+TEST(Drafts, MixedLineEndingsSurviveARecovery) {
+    const std::string state = make_temp_dir();
+    const std::string file = make_temp_dir() + "/mixed.txt";
+    const std::string mixed = "one\r\ntwo\nthree\r\nfour\n";
+    write_file(file, mixed);
+    leave_draft_behind(in_state(state, {file}), "", "x", "x" + mixed);
+    VellitProcess p(in_state(state, {file}));
+    answer_question(p, "Return");
+    ASSERT_TRUE(p.wait_title("*mixed.txt"));
+    p.key("ctrl+s");
+    ASSERT_TRUE(p.wait_title("mixed.txt"));
+    EXPECT_EQ(file_bytes(file), "x" + mixed);
+}
+
+// Drafts that cannot be written are told without a dialog: every key typed arrives.
+TEST(Drafts, UnwritableStateFolderTakesNoKeys) {
+    const std::string state = make_temp_dir();
+    write_file(state + "/vellit", "a file where the folder should be\n");
+    const std::string file = make_temp_dir() + "/typed.txt";
+    VellitProcess p(in_state(state, {file}));
+    ASSERT_TRUE(p.wait_title("(typed.txt)"));
+    run_command({"xdotool", "windowactivate", "--sync", p.wait_window()});
+    run_command({"xdotool", "type", "--delay", "100", "abcdefghij klm"});
+    EXPECT_TRUE(question_window(p.pid(), p.wait_window()).empty());
+    p.key("ctrl+s");
+    ASSERT_TRUE(p.wait_title("typed.txt"));
+    EXPECT_EQ(file_bytes(file), "abcdefghij klm");
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "support/save_kill.h"
 
 #include <glib.h>
+#include <glib/gstdio.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -50,13 +51,7 @@ TEST(InterruptedSave, YesPutsBackTheOldTextBeforeTheFileIsOpened) {
     VellitProcess::Options options = sharing_state();
     options.args = {path};
     VellitProcess p(options);
-    const std::string main_window = p.wait_window();
-    std::string question;
-    ASSERT_TRUE(wait_for([&] {
-        return !(question = question_window(p.pid(), main_window)).empty();
-    })) << "no question";
-    run_command({"xdotool", "windowactivate", "--sync", question});
-    run_command({"xdotool", "key", "--clearmodifiers", "Return"}); // Yes
+    answer_question(p, "Return"); // Yes
     ASSERT_TRUE(p.wait_title("linked.txt"));
     EXPECT_EQ(file_bytes(dir + "/other.txt"), old_text);
     // The document is the text put back: an edit saved gives it with the edit.
@@ -69,6 +64,32 @@ TEST(InterruptedSave, YesPutsBackTheOldTextBeforeTheFileIsOpened) {
     EXPECT_TRUE(save_kill_names(saveguard_folder(nullptr)).empty());
     p.key("ctrl+q");
     EXPECT_EQ(p.wait_exit(), 0);
+}
+
+// Text written since a save was cut is never replaced by Enter: the question says the file
+// has changed, and its default keeps both the file and the copy.
+TEST(InterruptedSave, EnterKeepsAFileWrittenSince) {
+    const std::string dir = make_temp_dir();
+    const std::string path = dir + "/linked.txt";
+    write_file(path, old_text);
+    ASSERT_EQ(link(path.c_str(), (dir + "/other.txt").c_str()), 0);
+    const off_t half = off_t(old_text.size() + (new_text.size() - old_text.size()) / 2);
+    ASSERT_TRUE(save_kill_at_size(path, new_text, half, {"linked.txt", "other.txt"}));
+    save_kill_put_in_place(path, "version 2 by another program\n");
+
+    VellitProcess::Options options = sharing_state();
+    options.args = {path};
+    VellitProcess p(options);
+    answer_question(p, "Return");
+    ASSERT_TRUE(p.wait_title("linked.txt"));
+    EXPECT_EQ(file_bytes(path), "version 2 by another program\n");
+    const std::string saves = saveguard_folder(nullptr);
+    const std::set<std::string> kept = save_kill_names(saves);
+    EXPECT_EQ(kept.size(), 1u) << "kept for a later start";
+    p.key("ctrl+q");
+    EXPECT_EQ(p.wait_exit(), 0);
+    for (const std::string &name : kept) // the later starts of the other tests must not see it
+        g_unlink((saves + "/" + name).c_str());
 }
 
 } // namespace

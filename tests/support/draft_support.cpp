@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <glib.h>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -95,9 +96,44 @@ std::string question_window(pid_t pid, const std::string &main_window) {
     return "";
 }
 
+VellitProcess::Options in_state(const std::string &state_home, std::vector<std::string> args) {
+    VellitProcess::Options options;
+    options.state_home = state_home;
+    options.args = std::move(args);
+    return options;
+}
+
 void key_to_window(const std::string &window, const std::string &keys) {
     run_command({"xdotool", "windowactivate", "--sync", window});
-    run_command({"xdotool", "key", "--clearmodifiers", "--delay", "30", keys});
+    std::vector<std::string> command = {"xdotool", "key", "--clearmodifiers", "--delay", "30"};
+    std::istringstream names(keys);
+    for (std::string name; names >> name;)
+        command.push_back(name);
+    run_command(command);
+}
+
+void answer_question(VellitProcess &p, const std::string &keys, bool wait_gone) {
+    const std::string main_window = p.wait_window();
+    std::string question;
+    ASSERT_TRUE(wait_for([&] {
+        return !(question = question_window(p.pid(), main_window)).empty();
+    })) << "no question";
+    key_to_window(question, keys);
+    if (wait_gone) {
+        ASSERT_TRUE(wait_for([&] { return question_window(p.pid(), main_window).empty(); }));
+    }
+}
+
+double process_cpu_seconds(pid_t pid) {
+    const std::string stat = file_bytes("/proc/" + std::to_string(pid) + "/stat");
+    // Fields from 3 on follow the command name's last ')'; 14 and 15 are user and system time.
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    long ticks = 0;
+    for (int i = 3; i <= 15 && fields >> field; i++)
+        if (i >= 14)
+            ticks += std::stol(field);
+    return double(ticks) / double(sysconf(_SC_CLK_TCK));
 }
 
 PrivateDisplay::PrivateDisplay() {

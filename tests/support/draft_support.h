@@ -4,6 +4,7 @@
 #pragma once
 
 #include "file/draft.h"
+#include "support/process.h"
 
 #include <string>
 #include <sys/types.h>
@@ -21,10 +22,19 @@ bool draft_text_of(const std::string &state_home, pid_t pid, std::string *text,
 bool wait_draft_text(const std::string &state_home, pid_t pid, const std::string &want,
                      int timeout_ms = 10000);
 
+// Options for an editor with the given state folder and arguments.
+VellitProcess::Options in_state(const std::string &state_home, std::vector<std::string> args = {});
+
 // A shown window of process pid other than its main window (a question), or empty.
 std::string question_window(pid_t pid, const std::string &main_window);
-// Gives the window the focus and sends it keys.
+// Gives the window the focus and sends it keys (xdotool key names, separated by spaces).
 void key_to_window(const std::string &window, const std::string &keys);
+// Waits for a question over the editor's window and answers it with keys; then waits for it to
+// go, unless wait_gone is false (long work after the answer may keep it drawn).
+void answer_question(VellitProcess &p, const std::string &keys, bool wait_gone = true);
+
+// The processor time process pid has used, in seconds.
+double process_cpu_seconds(pid_t pid);
 
 // An Xvfb with a window manager of its own; DISPLAY points at it while the object lives.
 class PrivateDisplay {

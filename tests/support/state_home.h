@@ -5,18 +5,18 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/types.h>
 
 class PrivateStateHome : public ::testing::Environment {
   public:
-    // open: the folder of saves may be written by other users too (for tests that save as an
-    // unprivileged user in a child).
-    explicit PrivateStateHome(bool open = false) : open_(open) {}
     void SetUp() override;
     void TearDown() override;
     // Its folder of saves.
     static std::string saves();
+    // Makes the whole folder the user's, as the program trusts only a folder of its own: for
+    // a child that saves as another user, and back.
+    static void give_to(uid_t uid, gid_t gid);
 
   private:
-    bool open_;
-    std::string home_;
+    static std::string home_;
 };

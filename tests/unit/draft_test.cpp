@@ -79,6 +79,11 @@ TEST(Draft, RecordAndTextReadBackExactly) {
     named.lineend = 23;
     named.cursor = 3;
     named.time = 42;
+    named.kept_lineends = true;
+    // The file as it was read, so that a recovery tells another program's change.
+    const std::string base_file = temp_folder() + "/base.txt";
+    put_bytes(base_file, "as read\n");
+    disk_state_take(&named.base, base_file.c_str(), "as read\n", 8);
     const struct Case {
         const char *what;
         DraftMeta meta;
@@ -109,6 +114,16 @@ TEST(Draft, RecordAndTextReadBackExactly) {
             EXPECT_EQ(m->lineend, c.meta.lineend);
             EXPECT_EQ(m->cursor, c.meta.cursor);
             EXPECT_EQ(m->time, c.meta.time);
+            EXPECT_EQ(m->kept_lineends, c.meta.kept_lineends);
+            ASSERT_EQ(m->base.known, c.meta.base.known);
+        }
+        if (c.meta.base.known) {
+            EXPECT_EQ(disk_state_check(&meta.base, base_file.c_str(), DISK_SINCE_LOADED),
+                      DISK_SAME);
+            put_bytes(base_file, "version 2\n");
+            EXPECT_EQ(disk_state_check(&meta.base, base_file.c_str(), DISK_SINCE_LOADED),
+                      DISK_CHANGED);
+            put_bytes(base_file, "as read\n");
         }
         DraftMeta only;
         ASSERT_TRUE(draft_read_meta(file, &only, nullptr));
@@ -142,6 +157,7 @@ TEST(Draft, DamageIsReportedNotRead) {
         {"no length", "vellit draft 1\ntime=5\n\n", false},
         {"bad number", "vellit draft 1\ncursor=-1\nlength=0\n\n", false},
         {"empty path", "vellit draft 1\npath=\nlength=0\n\n", false},
+        {"longest length", "vellit draft 1\nlength=9223372036854775807\n\ntext", true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -154,7 +170,11 @@ TEST(Draft, DamageIsReportedNotRead) {
         ASSERT_TRUE(error);
         EXPECT_NE(std::string(error->message).find("damaged.draft"), std::string::npos);
         EXPECT_EQ(draft_read_meta(file, &m, nullptr), c.record_readable);
+        // The check before the offer finds what reading finds.
+        EXPECT_FALSE(draft_check(file, &m, nullptr));
     }
+    DraftMeta good_meta;
+    EXPECT_TRUE(draft_check(draft_file_for(folder, dead_stamp()), &good_meta, nullptr));
     // A later field is passed over, so a newer draft's text is still read.
     put_bytes(folder + "/newer.draft", "vellit draft 1\nmood=calm\nlength=2\n\nok");
     DraftMeta m;
@@ -183,6 +203,25 @@ TEST(Draft, OnlyEndedProcessesDraftsAreListed) {
     // An ended process's unfinished write is cleared away; a live one's is left alone.
     EXPECT_FALSE(g_file_test(dead_temp.c_str(), G_FILE_TEST_EXISTS));
     EXPECT_TRUE(g_file_test(live_temp.c_str(), G_FILE_TEST_EXISTS));
+}
+
+// Only regular files of the user's own are drafts: a FIFO under a draft's name would block the
+// start, and another user's file is not taken for the user's text.
+TEST(Draft, OnlyTheUsersRegularFilesAreRead) {
+    const std::string folder = temp_folder();
+    const std::string fifo = draft_file_for(folder, dead_stamp(1));
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_TRUE(draft_list_orphans(folder).empty());
+    DraftMeta meta;
+    std::string text;
+    EXPECT_FALSE(draft_read(fifo, &meta, &text, nullptr));
+    EXPECT_FALSE(draft_read_meta(fifo, &meta, nullptr));
+    if (geteuid() == 0) {
+        ASSERT_TRUE(draft_write(folder, dead_stamp(2), meta, {"planted"}, false, nullptr));
+        const std::string planted = draft_file_for(folder, dead_stamp(2));
+        ASSERT_EQ(chown(planted.c_str(), 65534, 65534), 0);
+        EXPECT_FALSE(draft_read(planted, &meta, &text, nullptr));
+    }
 }
 
 TEST(Draft, AdoptedSetAsideAndRemoved) {

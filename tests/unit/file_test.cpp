@@ -25,7 +25,7 @@ namespace {
 
 constexpr uid_t NOBODY = 65534;
 
-const auto *const state_home = ::testing::AddGlobalTestEnvironment(new PrivateStateHome(true));
+const auto *const state_home = ::testing::AddGlobalTestEnvironment(new PrivateStateHome);
 
 // What saves have left in the state folder.
 std::set<std::string> guards_left() {
@@ -76,12 +76,16 @@ int in_child(const std::function<void()> &prepare, const std::function<int()> &f
 int unprivileged(const std::function<int()> &fn) {
     if (geteuid() != 0)
         return fn();
-    return in_child(
+    // The state folder is trusted only by its owner.
+    PrivateStateHome::give_to(NOBODY, NOBODY);
+    const int result = in_child(
         [] {
             if (setgid(NOBODY) != 0 || setuid(NOBODY) != 0)
                 _exit(99);
         },
         fn);
+    PrivateStateHome::give_to(0, 0);
+    return result;
 }
 
 TEST_F(FileTest, ParseFileUri) {
@@ -308,13 +312,35 @@ TEST_F(FileTest, SaveInClosedFolderWritesInPlace) {
     EXPECT_EQ(stat_of(p).st_ino, inode);
     EXPECT_TRUE(guards_left().empty());
 
-    // Without room for a copy of the old bytes the file is not touched.
+    // Without room for a copy of the old bytes the file is not touched, and why is told with
+    // the state folder's name; the user may have it written without a copy all the same.
     const std::string saves = saveguard_folder(nullptr);
     ASSERT_EQ(chmod(saves.c_str(), 0555), 0);
     int result = unprivileged([&] { return int(save(p, "newer")); });
-    chmod(saves.c_str(), 0777);
     EXPECT_EQ(result, SAFEWRITE_COPY_FAILED);
     EXPECT_EQ(file_bytes(p), "new");
+    for (mode_t refused : {0555, 0777}) {
+        ASSERT_EQ(chmod(saves.c_str(), refused), 0);
+        EXPECT_EQ(unprivileged([&] {
+                      GErrorOut error;
+                      return safewrite_file(p.c_str(), "newer", 5, nullptr, error.out()) ==
+                                         SAFEWRITE_COPY_FAILED &&
+                                     error && strstr(error->message, saves.c_str())
+                                 ? 0
+                                 : 1;
+                  }),
+                  0)
+            << refused;
+    }
+    EXPECT_EQ(unprivileged([&] {
+                  return int(safewrite_file(p.c_str(), "newer", 5, nullptr, nullptr,
+                                            SAFEWRITE_WITHOUT_COPY));
+              }),
+              SAFEWRITE_OK);
+    chmod(saves.c_str(), 0700);
+    EXPECT_EQ(file_bytes(p), "newer");
+    EXPECT_EQ(stat_of(p).st_ino, inode);
+    EXPECT_TRUE(guards_left().empty());
     chmod(path("closed").c_str(), 0777);
 }
 

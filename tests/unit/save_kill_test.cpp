@@ -4,6 +4,7 @@
 // file with two hard links). After each kill, what the next start does: the file holds its
 // old or its new bytes, or its old bytes are offered back and put back exactly; no temporary
 // file is left beside it.
+#include "file/safewrite.h"
 #include "file/saveguard.h"
 
 #include "app/gptr.h"
@@ -18,6 +19,7 @@
 #include <set>
 #include <string>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,7 +53,9 @@ class SaveKillTest : public TempFolderTest {
         ASSERT_LE(copies.size(), 1u);
         bool mixed = false;
         if (!copies.empty()) {
-            if (saveguard_file_state(copies[0]) == SAVEGUARD_FILE_OTHER) {
+            const SaveguardFileState state = saveguard_file_state(copies[0]);
+            EXPECT_NE(state, SAVEGUARD_FILE_CHANGED) << "a cut write is told from a change";
+            if (state == SAVEGUARD_FILE_INTERRUPTED) {
                 GErrorOut error;
                 ASSERT_TRUE(saveguard_restore(copies[0], error.out())) << error->message;
                 EXPECT_EQ(file_bytes(path), old_) << "the old bytes are put back exactly";
@@ -133,6 +137,29 @@ TEST_F(SaveKillTest, RewrittenInPlaceWithHardLinks) {
     EXPECT_EQ(tally.mixed_unoffered, 0);
     EXPECT_GT(tally.put_back, 0) << "no kill came while the file was rewritten";
     EXPECT_EQ(file_bytes(dir_ + "/other-name.txt"), file_bytes(path)) << "still one file";
+}
+
+// Without a state folder a killed save's temporary file is noted nowhere: the next save in the
+// same folder removes it, once it has lain untouched for a while, and leaves a fresh one alone.
+TEST_F(SaveKillTest, UnnotedTemporaryGoesAtTheNextSave) {
+    const std::string saves = PrivateStateHome::saves();
+    ASSERT_EQ(chmod(saves.c_str(), 0777), 0); // refused: no note can be kept
+    const std::string path = dir_ + "/doc.txt";
+    save_kill_put_in_place(path, old_);
+    ASSERT_TRUE(save_kill_at_size(path, new_, off_t(new_.size() / 2), {"doc.txt"}));
+    std::set<std::string> left = names(dir_);
+    ASSERT_EQ(left.size(), 2u) << "the killed save left its temporary file";
+    left.erase("doc.txt");
+    const std::string temp = dir_ + "/" + *left.begin();
+
+    EXPECT_EQ(safewrite_file((dir_ + "/b.txt").c_str(), "b", 1), SAFEWRITE_OK);
+    EXPECT_TRUE(g_file_test(temp.c_str(), G_FILE_TEST_EXISTS)) << "too fresh to tell";
+    const struct timeval old_times[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+    ASSERT_EQ(utimes(temp.c_str(), old_times), 0);
+    EXPECT_EQ(safewrite_file((dir_ + "/b.txt").c_str(), "b", 1), SAFEWRITE_OK);
+    ASSERT_EQ(chmod(saves.c_str(), 0700), 0);
+    EXPECT_EQ(names(dir_), (std::set<std::string>{"doc.txt", "b.txt"}));
+    EXPECT_EQ(file_bytes(path), old_);
 }
 
 } // namespace

@@ -8,6 +8,9 @@
 #include "support/stamps.h"
 #include "support/temp_folder.h"
 
+#include "support/save_kill.h"
+
+#include <functional>
 #include <glib/gstdio.h>
 #include <gtest/gtest.h>
 #include <set>
@@ -92,30 +95,100 @@ TEST_F(SaveguardTest, SweepRemovesOnlyWhatEndedProcessesLeft) {
     EXPECT_EQ(left.size(), 4u) << "the live note, both copies and the unrelated file";
 }
 
-TEST_F(SaveguardTest, FileStateAgainstCopy) {
-    const std::string old_bytes(5000, 'o'), new_bytes(3000, 'n');
-    const std::string target = doc("f.txt");
-    struct Case {
+// The record of a copy kept for old_bytes before new_bytes were written.
+SaveguardCopy record_of(const std::string &folder, const std::string &old_bytes,
+                        const std::string &new_bytes) {
+    const std::string file =
+        saveguard_keep_copy(folder, ended_process_stamp(), "/x/f.txt", old_bytes, new_bytes.data(),
+                            new_bytes.size(), nullptr);
+    const std::string bytes = file_bytes(file);
+    SaveguardCopy copy;
+    gsize at = 0;
+    EXPECT_TRUE(saveguard_parse_record(bytes.data(), bytes.size(), &copy, &at));
+    g_unlink(file.c_str());
+    return copy;
+}
+
+// What the file holds when the next start looks: only a write cut where a kill cuts it (at a
+// page's end) counts as interrupted; whatever else is there was written since.
+TEST_F(SaveguardTest, FileBytesAgainstCopy) {
+    const std::string old_bytes = save_kill_text("old", 5 * 4096 + 100);
+    const std::string new_bytes = save_kill_text("new", 3 * 4096 + 50);
+    const std::string short_old = "old\n";
+    const std::string big_old = save_kill_text("old", 9 << 20),
+                      big_new = save_kill_text("new", 9 << 20);
+    const SaveguardCopy copy = record_of(folder_, old_bytes, new_bytes);
+    const SaveguardCopy grows = record_of(folder_, short_old, new_bytes);
+    const SaveguardCopy big = record_of(folder_, big_old, big_new);
+    ASSERT_GT(big.block, 4096u) << "a large file has blocks of several pages";
+    SaveguardCopy unblocked = copy; // as kept by a version that wrote no blocks
+    unblocked.block = 0;
+    unblocked.new_blocks.clear();
+    auto cut = [](const std::string &n, const std::string &o, size_t at) {
+        return n.substr(0, at) + (at < o.size() ? o.substr(at) : "");
+    };
+    std::string touched_tail = cut(new_bytes, old_bytes, 8192);
+    touched_tail[touched_tail.size() - 10] ^= 1;
+    std::string touched_head = cut(new_bytes, old_bytes, 8192);
+    touched_head[10] ^= 1;
+    std::string big_touched = cut(big_new, big_old, 3 * big.block + 4096);
+    big_touched[big_touched.size() - 1] ^= 1;
+    const struct Case {
         const char *what;
-        std::string now;
-        bool exists;
+        const SaveguardCopy &copy;
+        std::string old, now;
         SaveguardFileState want;
     } cases[] = {
-        {"old", old_bytes, true, SAVEGUARD_FILE_OLD},
-        {"new", new_bytes, true, SAVEGUARD_FILE_NEW},
-        {"new then old", new_bytes + old_bytes.substr(3000), true, SAVEGUARD_FILE_OTHER},
-        {"new cut short", new_bytes.substr(0, 1000), true, SAVEGUARD_FILE_OTHER},
-        {"same size as new, other bytes", std::string(3000, 'x'), true, SAVEGUARD_FILE_OTHER},
-        {"gone", "", false, SAVEGUARD_FILE_OTHER},
+        {"old", copy, old_bytes, old_bytes, SAVEGUARD_FILE_OLD},
+        {"new", copy, old_bytes, new_bytes, SAVEGUARD_FILE_NEW},
+        {"cut after two pages", copy, old_bytes, cut(new_bytes, old_bytes, 8192),
+         SAVEGUARD_FILE_INTERRUPTED},
+        {"written, not yet cut to length", copy, old_bytes,
+         new_bytes + old_bytes.substr(new_bytes.size()), SAVEGUARD_FILE_INTERRUPTED},
+        {"cut inside a page", copy, old_bytes, cut(new_bytes, old_bytes, 5000),
+         SAVEGUARD_FILE_CHANGED},
+        {"old tail changed", copy, old_bytes, touched_tail, SAVEGUARD_FILE_CHANGED},
+        {"new head changed", copy, old_bytes, touched_head, SAVEGUARD_FILE_CHANGED},
+        {"other bytes, old length", copy, old_bytes, std::string(old_bytes.size(), 'x'),
+         SAVEGUARD_FILE_CHANGED},
+        {"new cut short", copy, old_bytes, new_bytes.substr(0, 4096), SAVEGUARD_FILE_CHANGED},
+        {"longer than both", copy, old_bytes, old_bytes + "more", SAVEGUARD_FILE_CHANGED},
+        {"grown past the old end", grows, short_old, new_bytes.substr(0, 8192),
+         SAVEGUARD_FILE_INTERRUPTED},
+        {"grown, inside a page", grows, short_old, new_bytes.substr(0, 8000),
+         SAVEGUARD_FILE_CHANGED},
+        {"large, cut inside a block", big, big_old, cut(big_new, big_old, 3 * big.block + 4096),
+         SAVEGUARD_FILE_INTERRUPTED},
+        {"large, old tail changed", big, big_old, big_touched, SAVEGUARD_FILE_CHANGED},
+        {"record without blocks", unblocked, old_bytes, cut(new_bytes, old_bytes, 8192),
+         SAVEGUARD_FILE_CHANGED},
     };
-    const ProcessStamp dead = ended_process_stamp();
-    copy_for(dead, target, old_bytes, new_bytes);
+    for (const Case &c : cases)
+        EXPECT_EQ(saveguard_bytes_state(c.now, c.old, c.copy), c.want) << c.what;
+}
+
+// What is at the path decides before the bytes do; nothing there is opened in a way that waits.
+TEST_F(SaveguardTest, FileStateAtThePath) {
+    const std::string target = doc("f.txt");
+    copy_for(ended_process_stamp(), target, "old", "new");
     std::vector<SaveguardCopy> copies = saveguard_sweep(folder_);
     ASSERT_EQ(copies.size(), 1u);
+    const struct Case {
+        const char *what;
+        std::function<void()> make;
+        SaveguardFileState want;
+    } cases[] = {
+        {"new", [&] { write_file(target, "new"); }, SAVEGUARD_FILE_NEW},
+        {"gone", [] {}, SAVEGUARD_FILE_GONE},
+        {"fifo", [&] { mkfifo(target.c_str(), 0600); }, SAVEGUARD_FILE_NOT_REGULAR},
+        {"folder", [&] { g_mkdir(target.c_str(), 0700); }, SAVEGUARD_FILE_NOT_REGULAR},
+        {"link",
+         [&] { write_file(doc("g.txt"), "new"), symlink(doc("g.txt").c_str(), target.c_str()); },
+         SAVEGUARD_FILE_NOT_REGULAR},
+    };
     for (const Case &c : cases) {
-        g_unlink(target.c_str());
-        if (c.exists)
-            write_file(target, c.now);
+        g_remove(target.c_str());
+        c.make();
         EXPECT_EQ(saveguard_file_state(copies[0]), c.want) << c.what;
     }
 }
@@ -190,6 +263,48 @@ TEST_F(SaveguardTest, CopyInFolderThatCannotBeWrittenFails) {
     EXPECT_TRUE(saveguard_note_temp(path("missing"), statedir_own_stamp(),
                                     saveguard_temp_name(docs_), nullptr)
                     .empty());
+}
+
+// FIFOs where a copy, a note or the file should be never block: the start would hang.
+TEST_F(SaveguardTest, FifosAreNeitherReadNorWritten) {
+    const std::string stamp = statedir_stamp_to_string(ended_process_stamp());
+    ASSERT_EQ(mkfifo((folder_ + "/" + stamp + ".AAAAAAAA.old").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((folder_ + "/" + stamp + ".BBBBBBBB.temp").c_str(), 0600), 0);
+    const std::string target = doc("f.txt");
+    copy_for(ended_process_stamp(), target, "old", "new");
+    std::vector<SaveguardCopy> copies = saveguard_sweep(folder_);
+    ASSERT_EQ(copies.size(), 1u);
+    ASSERT_EQ(mkfifo(target.c_str(), 0600), 0);
+    GErrorOut error;
+    EXPECT_FALSE(saveguard_restore(copies[0], error.out()));
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(g_file_test(copies[0].file.c_str(), G_FILE_TEST_EXISTS));
+    const std::string aside = saveguard_set_aside(copies[0], nullptr);
+    EXPECT_TRUE(g_str_has_suffix(aside.c_str(), ".aside")) << aside;
+    EXPECT_TRUE(saveguard_sweep(folder_).empty()) << "set aside, never offered again";
+}
+
+// A record that another user put into the folder names no file of this user's.
+TEST_F(SaveguardTest, OnlyTheUsersOwnCopiesAreOffered) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can give a file to another user";
+    const std::string copy = copy_for(ended_process_stamp(), doc("f.txt"), "planted", "x");
+    ASSERT_EQ(chown(copy.c_str(), 65534, 65534), 0);
+    EXPECT_TRUE(saveguard_sweep(folder_).empty());
+}
+
+// A save of the file makes every copy of its older bytes out of date, but a live save's.
+TEST_F(SaveguardTest, SavedFileForgetsItsCopies) {
+    WaitingProcess live;
+    const std::string mine = copy_for(statedir_own_stamp(), doc("a.txt"), "old", "new");
+    const std::string dead = copy_for(ended_process_stamp(), doc("a.txt"), "old", "new");
+    const std::string running = copy_for(live.stamp(), doc("a.txt"), "old", "new");
+    const std::string other = copy_for(statedir_own_stamp(), doc("b.txt"), "old", "new");
+    saveguard_forget_copies_of(folder_, doc("a.txt"));
+    for (const std::string &f : {mine, dead})
+        EXPECT_FALSE(g_file_test(f.c_str(), G_FILE_TEST_EXISTS)) << f;
+    for (const std::string &f : {running, other})
+        EXPECT_TRUE(g_file_test(f.c_str(), G_FILE_TEST_EXISTS)) << f;
 }
 
 } // namespace

@@ -3,6 +3,10 @@
 #include "file/statedir.h"
 
 #include "app/gptr.h"
+#include "support/files.h"
+
+#include <cstring>
+#include <functional>
 
 #include <glib/gstdio.h>
 #include <gtest/gtest.h>
@@ -109,6 +113,73 @@ TEST(StateFolder, UnmakeableFolderReportsError) {
     int status = 0;
     waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// A folder that is not the user's own is refused before anything is kept in it: one that
+// others may write, one of another owner, a link of another user's; a link of the user's own
+// to a private folder is used.
+TEST(StateFolder, OnlyThePrivateFolderIsTrusted) {
+    GCharPtr top(g_dir_make_tmp("vellit-trust-XXXXXX", nullptr));
+    const std::string base = top.get();
+    const bool root = geteuid() == 0;
+    const struct Case {
+        const char *what;
+        std::function<void(const std::string &vellit)> make;
+        bool trusted;
+    } cases[] = {
+        {"made here", [](const std::string &) {}, true},
+        {"open to all",
+         [](const std::string &v) { g_mkdir(v.c_str(), 0700), chmod(v.c_str(), 0777); }, false},
+        {"open drafts",
+         [](const std::string &v) {
+             g_mkdir_with_parents((v + "/drafts").c_str(), 0700);
+             chmod((v + "/drafts").c_str(), 0770);
+         },
+         false},
+        {"own link",
+         [&](const std::string &v) {
+             g_mkdir((v + ".real").c_str(), 0700);
+             symlink((v + ".real").c_str(), v.c_str());
+         },
+         true},
+        {"another owner",
+         [&](const std::string &v) {
+             g_mkdir(v.c_str(), 0700);
+             if (root && chown(v.c_str(), 65534, 65534) != 0)
+                 ADD_FAILURE();
+         },
+         !root},
+        {"another's link",
+         [&](const std::string &v) {
+             g_mkdir((v + ".real").c_str(), 0700);
+             symlink((v + ".real").c_str(), v.c_str());
+             if (root && lchown(v.c_str(), 65534, 65534) != 0)
+                 ADD_FAILURE();
+         },
+         !root},
+    };
+    int i = 0;
+    for (const Case &c : cases) {
+        const std::string home = base + "/" + std::to_string(i++);
+        g_mkdir(home.c_str(), 0755);
+        c.make(home + "/vellit");
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            g_setenv("XDG_STATE_HOME", home.c_str(), TRUE);
+            GErrorOut error;
+            const std::string folder = statedir_folder("drafts", error.out());
+            struct stat st;
+            const bool made =
+                !folder.empty() && stat(folder.c_str(), &st) == 0 && (st.st_mode & 0777) == 0700;
+            _exit(made ? 0 : error && strstr(error->message, "vellit") ? 1 : 2);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status)) << c.what;
+        EXPECT_EQ(WEXITSTATUS(status), c.trusted ? 0 : 1) << c.what;
+    }
+    remove_tree(base);
 }
 
 // The record heading every file of the state folders, and the forms that are refused.

@@ -5,6 +5,7 @@
 #include "app/gptr.h"
 #include "app/orphans.h"
 #include "app/recovery.h"
+#include "file/disk_state.h"
 #include "file/draft.h"
 #include "support/dialog_script.h"
 #include "support/draft_support.h"
@@ -101,15 +102,16 @@ TEST_F(DraftsTest, DamagedDraftIsReportedOnceAndKeptAside) {
     g_file_set_contents(damaged.c_str(), "vellit draft 1\nlength=99\n\nshort", -1, nullptr);
     const std::string broken = draft_file_for(folder_, dead(2));
     g_file_set_contents(broken.c_str(), "not a draft at all", -1, nullptr);
-    // The first is read only when accepted, the second fails at once: a question and two
-    // reports, in either order.
+    // Both are checked whole before anything is offered: two reports and no question, in
+    // either order.
     std::string both;
     std::vector<std::shared_ptr<SeenDialog>> seen;
-    for (int i = 0; i < 3; i++)
+    for (int i = 0; i < 2; i++)
         seen.push_back(answer_next_dialog(GTK_RESPONSE_YES));
     offer_and_wait();
     for (const auto &s : seen) {
         EXPECT_TRUE(s->seen);
+        EXPECT_EQ(s->text.find("Recover"), std::string::npos) << s->text;
         both += s->text + "\n";
     }
     EXPECT_NE(both.find("incomplete"), std::string::npos) << both;
@@ -162,6 +164,69 @@ TEST_F(DraftsTest, SaveChangesAnswersDecideTheDraft) {
         EXPECT_EQ(own_draft_exists(), c.kept);
         EXPECT_EQ(text(), c.kept ? "draft me" : "");
     }
+}
+
+// Many drafts, one question; the document takes no edits until it is answered.
+TEST_F(DraftsTest, ManyDraftsAreOneQuestion) {
+    DraftMeta meta;
+    for (guint64 i = 1; i <= 3; i++)
+        ASSERT_TRUE(
+            draft_write(folder_, dead(i), meta, {"text " + std::to_string(i)}, false, nullptr));
+    bool editable = true;
+    auto seen = answer_next_dialog(GTK_RESPONSE_CANCEL, [&](GtkDialog *) {
+        editable = gtk_text_view_get_editable(GTK_TEXT_VIEW(view()));
+    });
+    offer_and_wait();
+    EXPECT_EQ(seen->text, "Recover 3 unsaved texts?");
+    EXPECT_FALSE(editable) << "typing while asked would be lost to a recovery";
+    EXPECT_TRUE(gtk_text_view_get_editable(GTK_TEXT_VIEW(view())));
+    EXPECT_EQ(names().size(), 3u) << "Cancel keeps them all";
+    seen = answer_next_dialog(GTK_RESPONSE_NO);
+    offer_and_wait();
+    EXPECT_TRUE(seen->seen);
+    EXPECT_TRUE(names().empty()) << "No deletes them all";
+}
+
+// The draft keeps what the file was when its text was read: when another program has written
+// it since, the question says so, and Save asks before it replaces the newer file.
+TEST_F(DraftsTest, NewerFileIsToldAndNotOverwrittenSilently) {
+    const std::string file = temp_dir() + "/shared.txt";
+    write_file(file, "version 1\n");
+    DraftMeta meta;
+    meta.has_path = true;
+    meta.path = file;
+    disk_state_take(&meta.base, file.c_str(), "version 1\n", 10);
+    ASSERT_TRUE(draft_write(folder_, dead(), meta, {"version 1 and more\n"}, false, nullptr));
+    write_file(file, "version 2 by another program\n");
+
+    auto seen = answer_next_dialog(GTK_RESPONSE_YES);
+    offer_and_wait();
+    EXPECT_NE(seen->detail.find("changed by another program"), std::string::npos) << seen->detail;
+    ASSERT_EQ(text(), "version 1 and more\n");
+    auto asked = answer_next_dialog(GTK_RESPONSE_NO);
+    send_key(GDK_s, GDK_CONTROL_MASK);
+    flush();
+    EXPECT_NE(asked->text.find("was changed by another program"), std::string::npos) << asked->text;
+    EXPECT_EQ(file_bytes(file), "version 2 by another program\n");
+    EXPECT_TRUE(gtk_text_buffer_get_modified(buffer()));
+}
+
+// A file's own mixed line breaks come back as they were, and are saved so.
+TEST_F(DraftsTest, MixedLineEndingsSurviveARecovery) {
+    const std::string file = temp_dir() + "/mixed.txt";
+    const std::string mixed = "one\r\ntwo\nthree\r\nfour\n";
+    DraftMeta meta;
+    meta.has_path = true;
+    meta.path = file;
+    meta.lineend = 23;
+    meta.kept_lineends = true;
+    ASSERT_TRUE(draft_write(folder_, dead(), meta, {mixed}, false, nullptr));
+    answer_next_dialog(GTK_RESPONSE_YES);
+    offer_and_wait();
+    ASSERT_EQ(pub->fi->lineend_kept, 1);
+    send_key(GDK_s, GDK_CONTROL_MASK);
+    ASSERT_TRUE(run_until([&] { return !gtk_text_buffer_get_modified(buffer()); }));
+    EXPECT_EQ(file_bytes(file), mixed);
 }
 
 } // namespace

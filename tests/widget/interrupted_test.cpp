@@ -9,6 +9,7 @@
 #include "support/files.h"
 #include "support/stamps.h"
 
+#include <gdk/gdkkeysyms.h>
 #include <glib/gstdio.h>
 
 namespace {
@@ -94,6 +95,59 @@ TEST_F(InterruptedTest, WhollyOldOrNewFileIsNotAskedAbout) {
         EXPECT_EQ(copies_left(), 0u);
     }
     EXPECT_EQ(asked, 0);
+}
+
+// The question tells how the file stands now, and what No and Cancel do; over a file changed
+// since, Enter keeps everything as it is.
+TEST_F(InterruptedTest, QuestionTellsHowTheFileStands) {
+    const struct Case {
+        const char *what;
+        std::string now; // empty: no file
+        const char *told;
+        gint enter; // the answer Enter gives
+    } cases[] = {
+        {"cut", mixed_, "was interrupted at ", GTK_RESPONSE_YES},
+        {"changed", "version 2 by another program\n", ", and the file has been changed since.",
+         GTK_RESPONSE_CANCEL},
+        {"gone", "", ", and the file no longer exists.", GTK_RESPONSE_YES},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        g_unlink(target_.c_str());
+        if (!c.now.empty())
+            write_file(target_, c.now);
+        leave_copy(new_);
+        gint enter = GTK_RESPONSE_NONE;
+        auto seen = answer_next_dialog(GTK_RESPONSE_CANCEL, [&](GtkDialog *dialog) {
+            GtkWidget *focus = gtk_window_get_focus(GTK_WINDOW(dialog));
+            enter = focus ? gtk_dialog_get_response_for_widget(dialog, focus) : GTK_RESPONSE_NONE;
+        });
+        interrupted_offer();
+        ASSERT_TRUE(seen->seen);
+        EXPECT_NE(seen->text.find(c.told), std::string::npos) << seen->text;
+        EXPECT_NE(seen->detail.find("No deletes the copy of the old text for good; Cancel keeps "
+                                    "it for a later start."),
+                  std::string::npos)
+            << seen->detail;
+        EXPECT_EQ(enter, c.enter);
+        EXPECT_EQ(c.now.empty() ? "" : file_bytes(target_), c.now) << "Cancel changes nothing";
+        clear_folder();
+    }
+}
+
+// Saving the file, once its old text was not put back, makes the copy out of date: no later
+// start offers it over what was saved.
+TEST_F(InterruptedTest, SavingTheFileRemovesItsCopy) {
+    leave_copy(new_);
+    answer_next_dialog(GTK_RESPONSE_CANCEL);
+    interrupted_offer();
+    ASSERT_EQ(copies_left(), 1u);
+    write_file(target_, "mended by hand\n");
+    ASSERT_TRUE(open_document(target_));
+    type_text("repaired ");
+    send_key(GDK_s, GDK_CONTROL_MASK);
+    ASSERT_TRUE(run_until([] { return !gtk_text_buffer_get_modified(pub->mw->buffer); }));
+    EXPECT_EQ(copies_left(), 0u);
 }
 
 } // namespace
