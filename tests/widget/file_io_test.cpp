@@ -6,6 +6,7 @@
 #include "app/window.h"
 #include "file/file.h"
 #include "file/lineend.h"
+#include "support/chooser_env.h"
 #include "support/dialog_script.h"
 #include "support/edit_helpers.h"
 #include "support/editor_fixture.h"
@@ -270,22 +271,14 @@ TEST_F(FileIoTest, MissingFileStartsEmptyDocument) {
 // Files opened and saved go to the desktop's list of recent files; a name not yet written
 // does not.
 TEST_F(FileIoTest, OpenedAndSavedFilesAreRecent) {
-    auto recent = [](const std::string &p) {
-        GCharPtr uri(g_filename_to_uri(p.c_str(), nullptr, nullptr));
-        // has_item is a critical warning while the list has never been read; lookup is not.
-        GtkRecentInfo *info =
-            gtk_recent_manager_lookup_item(gtk_recent_manager_get_default(), uri.get(), nullptr);
-        if (info)
-            gtk_recent_info_unref(info);
-        return info != nullptr;
-    };
     write_bytes(path("opened.txt"), "text\n");
     ASSERT_EQ(file_open_real(view(), doc_for(path("opened.txt")).get()), 0);
     ASSERT_EQ(file_open_real(view(), doc_for(path("not-yet.txt")).get()), 0);
-    EXPECT_FALSE(recent(path("not-yet.txt")));
+    EXPECT_FALSE(recent_list_has(path("not-yet.txt")));
     ASSERT_EQ(file_save_real(view(), doc_for(path("saved.txt")).get()), 0);
-    EXPECT_TRUE(run_until([&] { return recent(path("opened.txt")) && recent(path("saved.txt")); }));
-    EXPECT_FALSE(recent(path("not-yet.txt")));
+    EXPECT_TRUE(run_until(
+        [&] { return recent_list_has(path("opened.txt")) && recent_list_has(path("saved.txt")); }));
+    EXPECT_FALSE(recent_list_has(path("not-yet.txt")));
 }
 
 TEST_F(FileIoTest, EmptyFileKeepsChosenSet) {

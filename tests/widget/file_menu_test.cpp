@@ -35,11 +35,6 @@ class FileMenuTest : public EditorTest {
         flush();
     }
 
-    static bool recorded(const std::string &file) {
-        GCharPtr uri(g_filename_to_uri(file.c_str(), nullptr, nullptr));
-        return gtk_recent_manager_has_item(gtk_recent_manager_get_default(), uri.get());
-    }
-
     // The item of the Recent Files submenu labelled name, or null.
     static GtkWidget *recent_item(const std::string &name) {
         GtkWidget *submenu =
@@ -55,6 +50,16 @@ class FileMenuTest : public EditorTest {
         }
         g_list_free(children);
         return found;
+    }
+
+    // Chooses the item labelled name as a click does: the item is selected, the menu closes,
+    // then the item is activated (the chooser tells which item was chosen by the selection).
+    static void choose_recent(const std::string &name) {
+        GtkWidget *item = recent_item(name);
+        ASSERT_TRUE(item);
+        GtkMenuShell *submenu = GTK_MENU_SHELL(gtk_widget_get_parent(item));
+        gtk_menu_shell_select_item(submenu, item);
+        gtk_menu_shell_activate_item(submenu, item, TRUE);
     }
 };
 
@@ -146,18 +151,18 @@ TEST_F(FileMenuTest, RecentFilesOpensTheChosenFile) {
     write_file(path("second.txt"), "second\n");
     ASSERT_TRUE(open_document(path("first.txt")));
     ASSERT_TRUE(open_document(path("second.txt")));
-    ASSERT_TRUE(
-        run_until([&] { return recorded(path("first.txt")) && recorded(path("second.txt")); }));
+    ASSERT_TRUE(run_until(
+        [&] { return recent_list_has(path("first.txt")) && recent_list_has(path("second.txt")); }));
     show_file_menu();
     ASSERT_TRUE(run_until([&] { return recent_item("first.txt") && recent_item("second.txt"); }));
 
     type_text("x");
     answer_next_dialog(GTK_RESPONSE_CANCEL);
-    gtk_menu_item_activate(GTK_MENU_ITEM(recent_item("first.txt")));
+    choose_recent("first.txt");
     EXPECT_EQ(title(), "*second.txt");
 
     answer_next_dialog(GTK_RESPONSE_NO);
-    gtk_menu_item_activate(GTK_MENU_ITEM(recent_item("first.txt")));
+    choose_recent("first.txt");
     EXPECT_EQ(title(), "first.txt");
     EXPECT_EQ(text(), "first\n");
     EXPECT_EQ(pending_answers(), 0u);
