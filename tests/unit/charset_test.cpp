@@ -4,56 +4,18 @@
 #include "file/charset.h"
 
 #include "app/gptr.h"
+#include "support/locale_child.h"
 
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
-struct Locale {
-    const char *lc_all;            // null: unset
-    const char *lang;              // null: unset
-    const char *charset = "UTF-8"; // what g_get_charset reports, through CHARSET
-};
+using Locale = ChildLocale;
 
-void set_or_unset(const char *name, const char *value) {
-    if (value)
-        setenv(name, value, 1);
-    else
-        unsetenv(name);
-}
-
-// Runs fn in a child process under the locale and returns what it produced.
 std::string in_locale(const Locale &locale, const std::function<std::string()> &fn) {
-    int fds[2];
-    if (pipe(fds) != 0)
-        return "pipe failed";
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        set_or_unset("LC_ALL", locale.lc_all);
-        set_or_unset("LANG", locale.lang);
-        set_or_unset("CHARSET", locale.charset);
-        std::string result = fn();
-        ssize_t ignored = write(fds[1], result.data(), result.size());
-        (void)ignored;
-        _exit(0);
-    }
-    close(fds[1]);
-    std::string out;
-    char buf[256];
-    ssize_t n;
-    while ((n = read(fds[0], buf, sizeof buf)) > 0)
-        out.append(buf, size_t(n));
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return "child failed";
-    return out;
+    return run_in_locale(locale, fn);
 }
 
 std::string detect(const std::string &bytes) {
