@@ -3,7 +3,11 @@
 // menu bar (five menus of stock items) over a text view in a scrolled window. Given a file, it
 // reads it whole with g_file_get_contents (converting it from a named set) and sets it into the
 // view with gtk_text_buffer_set_text; it is titled like vellit's window for the same document.
-//   bench_bare_window [--font=NAME] [--wrap=char|word] [--charset=SET] [FILE]
+// The view is filled before the window is shown, so that it lays out only what is on screen,
+// or with --fill-after-show once it is shown: a single long line is then laid out once, at the
+// view's final width, instead of twice. Each benchmark takes the faster of the two.
+//   bench_bare_window [--font=NAME] [--wrap=char|word] [--charset=SET] [--fill-after-show]
+//                     [FILE]
 #include <cstring>
 #include <gtk/gtk.h>
 #include <initializer_list>
@@ -15,6 +19,7 @@ struct Options {
     GtkWrapMode wrap = GTK_WRAP_NONE;
     const char *charset = nullptr;
     const char *file = nullptr;
+    bool fill_after_show = false;
 };
 
 const char *value_of(const char *arg, const char *name) {
@@ -31,6 +36,8 @@ Options parse(int argc, char **argv) {
             opts.wrap = strcmp(w, "char") == 0 ? GTK_WRAP_CHAR : GTK_WRAP_WORD;
         else if (const char *c = value_of(argv[i], "--charset="))
             opts.charset = c;
+        else if (strcmp(argv[i], "--fill-after-show") == 0)
+            opts.fill_after_show = true;
         else
             opts.file = argv[i];
     }
@@ -101,11 +108,13 @@ int main(int argc, char **argv) {
     }
     gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(view), opts.wrap);
     gchar *title = opts.file ? g_path_get_basename(opts.file) : g_strdup("(Untitled)");
-    if (opts.file)
-        set_file(view, opts);
     gtk_window_set_title(GTK_WINDOW(window), title);
     g_free(title);
+    if (opts.file && !opts.fill_after_show)
+        set_file(view, opts);
     gtk_widget_show_all(window);
+    if (opts.file && opts.fill_after_show)
+        set_file(view, opts);
     gtk_main();
     return 0;
 }
