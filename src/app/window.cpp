@@ -6,14 +6,25 @@
 #include "app/menu.h"
 #include "app/notice.h"
 #include "file/filename.h"
+#include "view/first_frame.h"
 #include "view/view.h"
+
+namespace {
+
+// Looking the icon up reads the icon theme, which the first frame need not wait for. A default
+// set after the window was realized reaches later windows only, so the window gets its own.
+void set_icon(gpointer window) {
+    gtk_window_set_default_icon_name("vellit");
+    gtk_window_set_icon_name(GTK_WINDOW(window), "vellit");
+}
+
+} // namespace
 
 EditorWindow *create_main_window() {
     EditorWindow *mw = g_new0(EditorWindow, 1);
 
     GtkWidget *window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_widget_set_name(window, "Vellit");
-    gtk_window_set_default_icon_name("vellit");
     // Quit decides first; hiding afterwards keeps the widgets alive until main returns.
     g_signal_connect(window, "delete-event", G_CALLBACK(on_file_quit), nullptr);
     g_signal_connect_after(window, "delete-event", G_CALLBACK(gtk_widget_hide_on_delete), nullptr);
@@ -36,6 +47,7 @@ EditorWindow *create_main_window() {
 
     GtkWidget *view = create_text_view();
     gtk_container_add(GTK_CONTAINER(sw), view);
+    first_frame_then(view, set_icon, window, nullptr);
 
     mw->window = window;
     mw->menubar = menubar;
