@@ -10,6 +10,7 @@
 #include "file/disk_state.h"
 #include "file/docio.h"
 #include "file/recent.h"
+#include "view/first_frame.h"
 #include "view/indent.h"
 #include "view/keyval.h"
 #include "view/longline.h"
@@ -130,6 +131,15 @@ void replace_buffer_as_one_step(GtkWidget *view, const std::string &text) {
     gtk_text_buffer_set_modified(buffer, FALSE);
 }
 
+void add_recent(gpointer path) {
+    recent_add_file(static_cast<const gchar *>(path));
+}
+
+// The toolkit reads the whole list on its first use: that waits until the text is on screen.
+void add_recent_later(GtkWidget *view, const gchar *path) {
+    first_frame_then(view, add_recent, g_strdup(path), g_free);
+}
+
 // The failure's message, with the file and the system's reason beneath it.
 void show_save_error(GtkWidget *view, const gchar *path, const GError *error, int error_number) {
     GCharPtr name(g_filename_display_name(path));
@@ -162,7 +172,7 @@ gint file_open_real(GtkWidget *view, DocumentInfo *fi) {
     file_apply_line_break(fi);
     std::string().swap(doc.text);
     if (fi->disk.loaded.exists)
-        recent_add_file(fi->path);
+        add_recent_later(view, fi->path);
     if (doc.cut_at_zero)
         warn_zero_byte(view, fi->path);
     return 0;
@@ -201,7 +211,7 @@ gint file_save_real(GtkWidget *view, DocumentInfo *fi) {
     disk_state_take(&fi->disk, fi->path, bytes.data(), bytes.size());
     std::string().swap(bytes);
     gtk_text_buffer_set_modified(gtk_text_view_get_buffer(GTK_TEXT_VIEW(view)), FALSE);
-    recent_add_file(fi->path);
+    add_recent_later(view, fi->path);
     // A save that converted kept line endings makes Return insert LF again.
     file_apply_line_break(fi);
     return 0;
