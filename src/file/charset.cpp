@@ -100,9 +100,7 @@ bool utf8_check(Bytes b, gsize *first_high) {
     while (i < len) {
         guint c = p[i];
         if (c < 0x80) {
-            i++;
-            while (i < len && p[i] < 0x80)
-                i++;
+            i = skip_ascii(p, i + 1, len);
         } else if (c < 0xE0) {
             if (c < 0xC2 || i + 1 >= len || !is_cont(p[i + 1]))
                 return false;

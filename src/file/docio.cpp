@@ -147,12 +147,16 @@ bool docio_decode(std::string bytes, const DocioFormat &wanted, const gchar *pat
     if (cut)
         bytes.resize(zero);
     if (!decoded) {
+        bool known_valid = false;
         if (charset.empty()) {
             const gchar *detected = detect_charset(bytes.c_str());
             charset = detected ? detected : get_default_charset();
+            // Detection names UTF-8 only for text it has found valid.
+            known_valid = detected && names_utf8(charset);
         }
         // Valid UTF-8 read as UTF-8 is taken as it is, without a conversion.
-        bool as_is = !had_bytes || (names_utf8(charset) && charset_utf8_valid(bytes.c_str()));
+        bool as_is = !had_bytes ||
+                     (names_utf8(charset) && (known_valid || charset_utf8_valid(bytes.c_str())));
         if (!as_is && !convert_to_utf8(bytes, charset, fell_back, error))
             return false;
     }
