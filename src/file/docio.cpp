@@ -6,6 +6,7 @@
 #include "app/gptr.h"
 #include "app/i18n.h"
 #include "file/charset.h"
+#include "file/readall.h"
 #include "file/safewrite.h"
 
 #include <cstring>
@@ -108,10 +109,8 @@ bool docio_read_file(const gchar *path, std::string &bytes, DocioDisk &disk, GEr
         set_named_error(error, DOCIO_ERROR_TOO_LARGE, _("'%s' is too large to be edited"), path);
         return false;
     }
-    gchar *contents = nullptr;
-    gsize len = 0;
     GErrorOut read_error;
-    if (!g_file_get_contents(path, &contents, &len, read_error.out())) {
+    if (!readall_file(path, bytes, read_error.out())) {
         // Only a file that is not there starts a new document. A path through a folder
         // without search permission, or one too long, says nothing of whether a file is
         // there, and a path through a file can never hold one: those are errors.
@@ -120,8 +119,6 @@ bool docio_read_file(const gchar *path, std::string &bytes, DocioDisk &disk, GEr
         g_propagate_error(error, g_error_copy(read_error.get()));
         return false;
     }
-    GCharPtr owned(contents);
-    bytes.assign(contents, len);
     disk.exists = stat(path, &disk.st) == 0;
     return true;
 }
