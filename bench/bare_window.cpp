@@ -3,11 +3,10 @@
 // menu bar (five menus of stock items) over a text view in a scrolled window. Given a file, it
 // reads it whole with g_file_get_contents (converting it from a named set) and sets it into the
 // view with gtk_text_buffer_set_text; it is titled like vellit's window for the same document.
-// The view is filled before the window is shown, so that it lays out only what is on screen,
-// or with --fill-after-show once it is shown: a single long line is then laid out once, at the
-// view's final width, instead of twice. Each benchmark takes the faster of the two.
-//   bench_bare_window [--font=NAME] [--wrap=char|word] [--charset=SET] [--fill-after-show]
-//                     [FILE]
+// Like an editor, it shows its window first and leaves the cursor at the start, in view, which
+// is also the fastest way for the toolkit (tried against filling the view before showing it,
+// and against leaving the first layout to the view's idle handlers).
+//   bench_bare_window [--font=NAME] [--wrap=char|word] [--charset=SET] [FILE]
 #include <cstring>
 #include <gtk/gtk.h>
 #include <initializer_list>
@@ -19,7 +18,6 @@ struct Options {
     GtkWrapMode wrap = GTK_WRAP_NONE;
     const char *charset = nullptr;
     const char *file = nullptr;
-    bool fill_after_show = false;
 };
 
 const char *value_of(const char *arg, const char *name) {
@@ -36,8 +34,6 @@ Options parse(int argc, char **argv) {
             opts.wrap = strcmp(w, "char") == 0 ? GTK_WRAP_CHAR : GTK_WRAP_WORD;
         else if (const char *c = value_of(argv[i], "--charset="))
             opts.charset = c;
-        else if (strcmp(argv[i], "--fill-after-show") == 0)
-            opts.fill_after_show = true;
         else
             opts.file = argv[i];
     }
@@ -78,9 +74,16 @@ void set_file(GtkWidget *view, const Options &opts) {
         text = g_convert(raw, gssize(len), "UTF-8", opts.charset, nullptr, &len, nullptr);
         g_free(raw);
     }
-    if (text)
-        gtk_text_buffer_set_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(view)), text, gint(len));
+    if (!text)
+        return;
+    GtkTextBuffer *buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
+    gtk_text_buffer_set_text(buffer, text, gint(len));
     g_free(text);
+    // The first lines are laid out at once, and only once.
+    GtkTextIter start;
+    gtk_text_buffer_get_start_iter(buffer, &start);
+    gtk_text_buffer_place_cursor(buffer, &start);
+    gtk_text_view_scroll_to_iter(GTK_TEXT_VIEW(view), &start, 0.0, FALSE, 0.0, 0.0);
 }
 
 } // namespace
@@ -110,10 +113,8 @@ int main(int argc, char **argv) {
     gchar *title = opts.file ? g_path_get_basename(opts.file) : g_strdup("(Untitled)");
     gtk_window_set_title(GTK_WINDOW(window), title);
     g_free(title);
-    if (opts.file && !opts.fill_after_show)
-        set_file(view, opts);
     gtk_widget_show_all(window);
-    if (opts.file && opts.fill_after_show)
+    if (opts.file)
         set_file(view, opts);
     gtk_main();
     return 0;

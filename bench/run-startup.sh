@@ -34,5 +34,5 @@ in_home "$work/empty" --label="start-up, no file" \
 in_home "$work/home" --label="start-up, 10 kB file, lived-in home" --title=letter.txt --shown \
   --before="cp '$work/recent.xbel' '$recent'" \
   "$vellit" "$work/home/Documents/letter.txt" -- \
-  "$build/bench/bench_bare_window" --font="Monospace 10" --fill-after-show \
+  "$build/bench/bench_bare_window" --font="Monospace 10" \
   "$work/home/Documents/letter.txt"
