@@ -9,13 +9,24 @@
 
 namespace {
 
+// A number from 1 to G_MAXINT written with digits only.
+bool parse_count(const std::string &text, gint *value) {
+    if (text.empty() ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    guint64 n = 0;
+    if (!g_ascii_string_to_unsigned(text.c_str(), 10, 1, G_MAXINT, &n, nullptr))
+        return false;
+    *value = gint(n);
+    return true;
+}
+
 // "LINE" or "LINE:COLUMN".
 bool parse_position(const std::string &text, gint *line, gint *column) {
     size_t colon = text.find(':');
     if (colon == std::string::npos)
-        return cmdline_parse_count(text, line) && ((*column = 0), true);
-    return cmdline_parse_count(text.substr(0, colon), line) &&
-           cmdline_parse_count(text.substr(colon + 1), column);
+        return parse_count(text, line) && ((*column = 0), true);
+    return parse_count(text.substr(0, colon), line) && parse_count(text.substr(colon + 1), column);
 }
 
 bool exists(const std::string &path) {
@@ -25,8 +36,8 @@ bool exists(const std::string &path) {
 // Cuts ":N" off the end of path; false when it does not end so.
 bool cut_number(std::string &path, gint *value) {
     size_t colon = path.rfind(':');
-    return colon != std::string::npos && colon > 0 &&
-           cmdline_parse_count(path.substr(colon + 1), value) && (path.resize(colon), true);
+    return colon != std::string::npos && colon > 0 && parse_count(path.substr(colon + 1), value) &&
+           (path.resize(colon), true);
 }
 
 // A path that names no file but whose part before ":LINE" or ":LINE:COLUMN" does.
@@ -64,17 +75,6 @@ void take_name(CommandLineFile &file, const std::string &arg, bool literal) {
 }
 
 } // namespace
-
-bool cmdline_parse_count(const std::string &text, gint *value) {
-    if (text.empty() ||
-        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return false;
-    guint64 n = 0;
-    if (!g_ascii_string_to_unsigned(text.c_str(), 10, 1, G_MAXINT, &n, nullptr))
-        return false;
-    *value = gint(n);
-    return true;
-}
 
 CommandLineFile cmdline_take_file(const std::vector<std::string> &args, size_t literal_from) {
     CommandLineFile file;

@@ -21,5 +21,3 @@ CommandLineFile cmdline_take_file(const std::vector<std::string> &args, size_t l
 // Where the arguments after the first "--" of argv begin among the parser's leftovers, with
 // that "--" removed from them if the parser kept it.
 size_t cmdline_split_literal(std::vector<std::string> &left, const std::vector<std::string> &argv);
-// A number from 1 to G_MAXINT written with digits only.
-bool cmdline_parse_count(const std::string &text, gint *value);

@@ -4,6 +4,7 @@
 #include "app/config.h"
 #include "app/dialog.h"
 #include "app/disk_watch.h"
+#include "app/document.h"
 #include "app/drafting.h"
 #include "app/gptr.h"
 #include "app/i18n.h"
@@ -14,7 +15,6 @@
 #include "file/filename.h"
 #include "file/selector.h"
 #include "print/print.h"
-#include "view/longline.h"
 #include "view/undo.h"
 #include "view/view.h"
 
@@ -41,11 +41,11 @@ constexpr char about_license[] =
     "You should have received a copy of the GNU General Public License along with this "
     "program; if not, see <https://www.gnu.org/licenses/>.";
 
-// The new record becomes current only after its file operation succeeded.
-void make_current_and_refresh(DocumentInfoPtr fi) {
-    document_info_make_current(std::move(fi));
-    undo_clear_all(pub->mw->buffer);
-    force_call_cb_modified_changed(pub->mw->view);
+// Writes the buffer under fi's name. The buffer's change to not modified leaves the title
+// alone: the caller sets it once, with the record that is current then.
+bool save_titled_once(DocumentInfo *fi) {
+    ModifiedChangedBlock block(pub->mw->view);
+    return file_save_real(pub->mw->view, fi) == 0;
 }
 
 // Null when the catalogue has no translation, so that the About box leaves the credits out.
@@ -79,7 +79,7 @@ void on_file_new() {
     save_config_file();
     GCharPtr codeset;
     if (pub->fi->forced && pub->fi->charset)
-        codeset.reset(g_strconcat("--codeset=", pub->fi->charset, nullptr));
+        codeset.reset(g_strconcat("--codeset=", pub->fi->charset.get(), nullptr));
     spawn_vellit(codeset.get());
 }
 
@@ -87,9 +87,8 @@ void on_file_open() {
     if (check_text_modification() != 0)
         return;
     DocumentInfoPtr fi = get_fileinfo_from_selector(pub->fi, MODE_OPEN);
-    if (!fi || file_open_real(pub->mw->view, fi.get()) != 0)
-        return;
-    make_current_and_refresh(std::move(fi));
+    if (fi)
+        document_open(std::move(fi));
 }
 
 gint on_file_save() {
@@ -97,7 +96,7 @@ gint on_file_save() {
         return on_file_save_as();
     if (disk_watch_before_save() != 0)
         return -1;
-    if (file_save_real(pub->mw->view, pub->fi) != 0)
+    if (!save_titled_once(pub->fi))
         return -1;
     force_call_cb_modified_changed(pub->mw->view);
     return 0;
@@ -105,9 +104,10 @@ gint on_file_save() {
 
 gint on_file_save_as() {
     DocumentInfoPtr fi = get_fileinfo_from_selector(pub->fi, MODE_SAVE_AS);
-    if (!fi || file_save_real(pub->mw->view, fi.get()) != 0)
+    if (!fi || !save_titled_once(fi.get()))
         return -1;
-    make_current_and_refresh(std::move(fi));
+    // The new record becomes current only after its file operation succeeded.
+    document_make_current(std::move(fi), DocumentFill::KEPT);
     return 0;
 }
 
@@ -124,16 +124,7 @@ void on_file_print() {
 void on_file_close() {
     if (check_text_modification() != 0)
         return;
-    GtkWidget *view = pub->mw->view;
-    GtkTextBuffer *buffer = pub->mw->buffer;
-    longline_prepare_document(view, "", 0);
-    ModifiedChangedBlock block(view);
-    gtk_text_buffer_set_text(buffer, "", 0);
-    gtk_text_buffer_set_modified(buffer, FALSE);
-    document_info_reset(pub->fi);
-    file_apply_line_break(pub->fi);
-    undo_clear_all(buffer);
-    force_call_cb_modified_changed(view);
+    document_make_current(DocumentInfoPtr(document_info_new()), DocumentFill::EMPTY);
 }
 
 gboolean on_file_quit(GtkWidget *, GdkEvent *, gpointer) {

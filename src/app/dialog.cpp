@@ -29,8 +29,7 @@ void run_message(GtkWidget *parent, GtkMessageType type, const gchar *text, cons
         gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", detail);
     gtk_dialog_add_button(GTK_DIALOG(dialog), GTK_STOCK_OK, GTK_RESPONSE_CANCEL);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
-    gtk_dialog_run(GTK_DIALOG(dialog));
-    gtk_widget_destroy(dialog);
+    run_dialog_and_destroy(dialog);
 }
 
 } // namespace
@@ -66,9 +65,19 @@ gint run_dialog_message_question(GtkWidget *parent, const gchar *format, ...) {
     GCharPtr text(g_strdup_vprintf(format, args));
     va_end(args);
 
-    GtkWidget *dialog = create_question(parent, text.get());
-    gint response = gtk_dialog_run(GTK_DIALOG(dialog));
-    gtk_widget_destroy(dialog);
+    return run_dialog_and_destroy(create_question(parent, text.get()));
+}
+
+gint run_dialog_and_destroy(GtkWidget *dialog, const std::function<void(gint response)> &read) {
+    g_return_val_if_fail(GTK_IS_DIALOG(dialog), GTK_RESPONSE_NONE);
+    // Destroyed also should read throw.
+    struct Destroy {
+        GtkWidget *dialog;
+        ~Destroy() { gtk_widget_destroy(dialog); }
+    } destroy{dialog};
+    const gint response = gtk_dialog_run(GTK_DIALOG(dialog));
+    if (read)
+        read(response);
     return response;
 }
 

@@ -2,6 +2,7 @@
 // Message dialogs: every error, warning, notice and question of the program goes through these.
 #pragma once
 
+#include <functional>
 #include <gtk/gtk.h>
 
 // A message of the given type with one OK button; returns when it is dismissed.
@@ -18,5 +19,9 @@ GtkWidget *create_dialog_message_question(GtkWidget *parent, const gchar *format
 // Builds, runs and destroys a question; returns GTK_RESPONSE_YES, _NO, _CANCEL or
 // _DELETE_EVENT.
 gint run_dialog_message_question(GtkWidget *parent, const gchar *format, ...) G_GNUC_PRINTF(2, 3);
+// Runs a modal dialog in its own main loop and destroys it, whatever the answer; read, when
+// given, takes what the dialog holds (an entry's text) before it goes. Returns the answer.
+gint run_dialog_and_destroy(GtkWidget *dialog,
+                            const std::function<void(gint response)> &read = nullptr);
 // A push button with a stock image beside a mnemonic label, already shown.
 GtkWidget *create_button_with_stock_image(const gchar *text, const gchar *stock_id);

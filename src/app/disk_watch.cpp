@@ -4,11 +4,11 @@
 #include "app/disk_watch.h"
 
 #include "app/dialog.h"
+#include "app/document.h"
 #include "app/gptr.h"
 #include "app/i18n.h"
 #include "app/state.h"
 #include "file/disk_state.h"
-#include "file/file.h"
 #include "file/filename.h"
 #include "view/view.h"
 
@@ -35,9 +35,9 @@ void offer_reload() {
     gint answer = modified ? ask(_("'%s' was changed by another program. Reload it? The changes "
                                    "in this window would be replaced; Undo brings them back."))
                            : ask(_("'%s' was changed by another program. Reload it?"));
-    if (answer == GTK_RESPONSE_YES)
-        file_reload_real(pub->mw->view, pub->fi);
-    force_call_cb_modified_changed(pub->mw->view);
+    // Either way the title shows the file as it is now.
+    if (answer != GTK_RESPONSE_YES || document_reload() != 0)
+        force_call_cb_modified_changed(pub->mw->view);
 }
 
 // Run from the main loop, so that the focus has settled and no handler is half done.

@@ -13,6 +13,7 @@
 
 #include <glib/gstdio.h>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -48,20 +49,31 @@ struct DraftingState {
 DraftingState drafting;
 
 // Guards the step from a written temporary file to the draft, so that a draft given up in the
-// main thread is never put back by a write that was under way.
-GMutex commit_lock;
+// main thread is never put back by a write that was under way. Taken only through
+// CommitLocker, so that a failure inside leaves it free.
+std::mutex commit_lock;
 guint64 commit_generation = 1;
+using CommitLocker = std::lock_guard<std::mutex>;
 
 bool document_modified() {
     return drafting.buffer && gtk_text_buffer_get_modified(drafting.buffer);
 }
 
+gboolean cb_show_failure(gpointer reason) {
+    run_dialog_message(pub->mw ? pub->mw->window : nullptr, GTK_MESSAGE_ERROR,
+                       _("The unsaved text cannot be kept in a draft: %s"),
+                       static_cast<const gchar *>(reason));
+    return G_SOURCE_REMOVE;
+}
+
+// Once per process, and from the main loop: a failure is met inside the buffer's handlers,
+// where a modal dialog would run in the middle of a change.
 void report_failure(const gchar *reason) {
     if (drafting.failure_reported)
         return;
     drafting.failure_reported = true;
-    run_dialog_message(pub->mw ? pub->mw->window : nullptr, GTK_MESSAGE_ERROR,
-                       _("The unsaved text cannot be kept in a draft: %s"), reason);
+    // GLib's copy, which never throws: this may run where memory ran out.
+    g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, cb_show_failure, g_strdup(reason), g_free);
 }
 
 const std::string &folder() {
@@ -100,14 +112,13 @@ void write_in_thread(GTask *task, gpointer, gpointer data, GCancellable *) {
         const std::string temp =
             draft_write_temp(job->folder, job->owner, job->meta, job->pieces, false, &error);
         if (!temp.empty()) {
-            g_mutex_lock(&commit_lock);
+            CommitLocker locked(commit_lock);
             if (job->generation == commit_generation) {
                 ok = draft_commit(temp, &error);
             } else {
                 g_unlink(temp.c_str()); // given up meanwhile
                 ok = true;
             }
-            g_mutex_unlock(&commit_lock);
         }
     } catch (const std::bad_alloc &) {
         g_clear_error(&error);
@@ -158,9 +169,10 @@ gboolean cb_copy_step(gpointer) {
         job->meta = current_meta();
         job->pieces = textcopy_take();
         job->changes = drafting.taken = drafting.changes;
-        g_mutex_lock(&commit_lock);
-        job->generation = commit_generation;
-        g_mutex_unlock(&commit_lock);
+        {
+            CommitLocker locked(commit_lock);
+            job->generation = commit_generation;
+        }
         start_write(std::move(job));
     } catch (const std::bad_alloc &) {
         textcopy_abort();
@@ -240,11 +252,10 @@ void drafting_set_attached(gboolean attached) {
 void drafting_discard() {
     stop_taking();
     drafting.taken = drafting.committed = drafting.changes;
-    g_mutex_lock(&commit_lock);
+    CommitLocker locked(commit_lock);
     commit_generation++;
     if (!drafting.folder.empty())
         draft_remove(drafting.folder, statedir_own_stamp());
-    g_mutex_unlock(&commit_lock);
 }
 
 bool drafting_bring_up_to_date(GError **error) {
@@ -262,11 +273,13 @@ bool drafting_bring_up_to_date(GError **error) {
     pieces[0].assign(text.get());
     text.reset();
     // A write still under way in the worker must not land after this one.
-    g_mutex_lock(&commit_lock);
-    commit_generation++;
-    const bool ok =
-        draft_write(drafting.folder, statedir_own_stamp(), current_meta(), pieces, true, error);
-    g_mutex_unlock(&commit_lock);
+    bool ok;
+    {
+        CommitLocker locked(commit_lock);
+        commit_generation++;
+        ok =
+            draft_write(drafting.folder, statedir_own_stamp(), current_meta(), pieces, true, error);
+    }
     if (ok)
         drafting.committed = drafting.taken = drafting.changes;
     return ok;

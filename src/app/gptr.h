@@ -2,18 +2,17 @@
 // Owners for GLib memory: unique_ptr aliases whose deleters call the GLib release functions.
 #pragma once
 
+#include <cstddef>
 #include <glib-object.h>
 #include <glib.h>
 #include <memory>
+#include <utility>
 
 struct GFreeDeleter {
     void operator()(void *p) const { g_free(p); }
 };
 struct GStrvDeleter {
     void operator()(gchar **v) const { g_strfreev(v); }
-};
-struct GErrorDeleter {
-    void operator()(GError *e) const { g_error_free(e); }
 };
 struct GObjectDeleter {
     void operator()(gpointer o) const { g_object_unref(o); }
@@ -24,7 +23,6 @@ struct GStringDeleter {
 
 using GCharPtr = std::unique_ptr<gchar, GFreeDeleter>;
 using GStrvPtr = std::unique_ptr<gchar *, GStrvDeleter>;
-using GErrorPtr = std::unique_ptr<GError, GErrorDeleter>;
 using GStringPtr = std::unique_ptr<GString, GStringDeleter>;
 template <typename T> using GObjectPtr = std::unique_ptr<T, GObjectDeleter>;
 
@@ -47,4 +45,43 @@ class GErrorOut {
 
   private:
     GError *error_ = nullptr;
+};
+
+// A string field that owns what it holds, allocated by GLib; null for none. It reads as a
+// `const gchar *`. Assigning a `gchar *` takes that allocation over (as from g_strdup), so the
+// caller no longer frees it; a `const gchar *` is copied with assign(). Copying the holder
+// copies the bytes, so no two holders ever free the same string. Through "..." (g_strconcat,
+// a printf format) it goes as get(): clang refuses the holder itself there.
+class GCharString {
+  public:
+    GCharString() = default;
+    GCharString(const GCharString &o) : s_(g_strdup(o.s_)) {}
+    GCharString(GCharString &&o) noexcept : s_(std::exchange(o.s_, nullptr)) {}
+    GCharString &operator=(const GCharString &o) {
+        if (this != &o)
+            reset(g_strdup(o.s_));
+        return *this;
+    }
+    GCharString &operator=(GCharString &&o) noexcept {
+        std::swap(s_, o.s_);
+        return *this;
+    }
+    GCharString &operator=(gchar *owned) {
+        reset(owned);
+        return *this;
+    }
+    GCharString &operator=(std::nullptr_t) {
+        reset();
+        return *this;
+    }
+    ~GCharString() { g_free(s_); }
+
+    operator const gchar *() const { return s_; }
+    const gchar *get() const { return s_; }
+    // Holds a copy of text (null for none).
+    void assign(const gchar *text) { reset(g_strdup(text)); }
+    void reset(gchar *owned = nullptr) { g_free(std::exchange(s_, owned)); }
+
+  private:
+    gchar *s_ = nullptr;
 };

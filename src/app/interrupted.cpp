@@ -12,9 +12,17 @@
 
 namespace {
 
+gint ask(GtkWidget *parent, const gchar *name, gint64 unix_seconds) {
+    // TRANSLATORS: Asked at start-up after a save was cut short (by a crash or a power
+    // failure); the first %s is the file's name, the second the date and time of the save.
+    return recovery_ask_about(
+        parent, _("Saving '%s' was interrupted at %s. Put back the text the file had before?"),
+        name, unix_seconds);
+}
+
 void offer(SaveguardCopy &copy) {
     GCharPtr name(g_filename_display_name(copy.target.c_str()));
-    switch (interrupted_ask(pub->mw->window, name.get(), copy.time)) {
+    switch (ask(pub->mw->window, name.get(), copy.time)) {
     case GTK_RESPONSE_YES: {
         GErrorOut error;
         // On failure the copy stays, to be offered again.
@@ -50,12 +58,4 @@ void interrupted_offer() {
         else
             offer(copy);
     }
-}
-
-gint interrupted_ask(GtkWidget *parent, const gchar *name, gint64 unix_seconds) {
-    // TRANSLATORS: Asked at start-up after a save was cut short (by a crash or a power
-    // failure); the first %s is the file's name, the second the date and time of the save.
-    return recovery_ask_about(
-        parent, _("Saving '%s' was interrupted at %s. Put back the text the file had before?"),
-        name, unix_seconds);
 }

@@ -10,8 +10,3 @@
 // rewriting in place when its process ended, over the main window. Runs after the window is
 // shown and before the document is loaded, so that a file put back is read as it is now.
 void interrupted_offer();
-
-// "Saving '%s' was interrupted at %s. Put back the text the file had before?" with the file's
-// name and the time of the save: GTK_RESPONSE_YES, GTK_RESPONSE_NO, or GTK_RESPONSE_CANCEL
-// (also when the question is closed).
-gint interrupted_ask(GtkWidget *parent, const gchar *name, gint64 unix_seconds);

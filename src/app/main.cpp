@@ -89,12 +89,6 @@ void open_display(int *argc, char ***argv) {
     exit(1);
 }
 
-void apply_codeset_option(const gchar *codeset) {
-    GCharPtr test(g_convert("TEST", 4, "UTF-8", codeset, nullptr, nullptr, nullptr));
-    if (test)
-        pub->fi->charset = g_strdup(codeset);
-}
-
 } // namespace
 
 int main(int argc, char **argv) {
@@ -110,8 +104,9 @@ int main(int argc, char **argv) {
         g_print("Vellit %s\n", PROGRAM_VERSION);
         exit(0);
     }
-    if (opts.codeset)
-        apply_codeset_option(opts.codeset);
+    // A set the conversion library does not know is dropped without a word.
+    if (opts.codeset && charset_supported(opts.codeset))
+        pub->fi->charset.assign(opts.codeset);
     if (opts.tab_width > 0)
         indent_set_default_tab_width(opts.tab_width);
     if (opts.jump != 0)

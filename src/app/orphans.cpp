@@ -3,6 +3,7 @@
 
 #include "app/config.h"
 #include "app/dialog.h"
+#include "app/document.h"
 #include "app/gptr.h"
 #include "app/recovery.h"
 #include "app/spawn.h"
@@ -10,9 +11,6 @@
 #include "file/draft.h"
 #include "file/filename.h"
 #include "file/stdin_reader.h"
-#include "view/cursor.h"
-#include "view/undo.h"
-#include "view/view.h"
 
 #include <glib/gstdio.h>
 #include <string>
@@ -49,31 +47,22 @@ void report_and_set_aside(const DraftEntry &entry, const GError *error) {
 
 // The recovered text becomes the document: modified, under the path, set and line ending it
 // had, with the cursor where it was; the file itself is left as it is until Save.
-void load_recovered(const DraftMeta &meta, const std::string &text) {
+void load_recovered(const DraftMeta &meta, std::string text) {
     DocumentInfoPtr fi(document_info_new());
-    fi->path = meta.has_path ? g_strdup(meta.path.c_str()) : nullptr;
-    fi->charset = meta.has_charset ? g_strdup(meta.charset.c_str()) : nullptr;
+    if (meta.has_path)
+        fi->path.assign(meta.path.c_str());
+    if (meta.has_charset)
+        fi->charset.assign(meta.charset.c_str());
     fi->forced = meta.forced;
     fi->lineend = meta.lineend;
     // Started on that file, it has just been read: changes by other programs are told from
     // then on.
-    if (fi->path && pub->fi->path && same_file(fi->path, pub->fi->path))
+    if (fi->path && pub->fi->path && same_file(meta.path, pub->fi->path))
         fi->disk = pub->fi->disk;
-    document_info_make_current(std::move(fi));
-
-    GtkWidget *view = pub->mw->view;
-    GtkTextBuffer *buffer = pub->mw->buffer;
-    force_block_cb_modified_changed(view);
-    gtk_text_buffer_set_text(buffer, text.data(), gint(text.size()));
-    undo_clear_all(buffer);
-    undo_forget_saved_step();
-    gtk_text_buffer_set_modified(buffer, TRUE);
-    force_unblock_cb_modified_changed(view);
-    GtkTextIter cursor;
-    gtk_text_buffer_get_iter_at_offset(buffer, &cursor, gint(CLAMP(meta.cursor, 0, G_MAXINT)));
-    gtk_text_buffer_place_cursor(buffer, &cursor);
-    force_call_cb_modified_changed(view);
-    scroll_to_cursor(buffer, 0.25);
+    DocumentText recovered;
+    recovered.doc.text = std::move(text);
+    recovered.cursor = meta.cursor;
+    document_make_current(std::move(fi), DocumentFill::RECOVERED, std::move(recovered));
 }
 
 void recover_here(const DraftEntry &entry, const std::string &folder) {
@@ -84,7 +73,7 @@ void recover_here(const DraftEntry &entry, const std::string &folder) {
         report_and_set_aside(entry, error.get());
         return;
     }
-    load_recovered(meta, text);
+    load_recovered(meta, std::move(text));
     orphans.recovered_here = true;
     // The draft is this process's own from now on, so no moment passes without one.
     if (!draft_adopt(entry, folder, statedir_own_stamp(), error.out()))

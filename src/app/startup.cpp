@@ -3,6 +3,8 @@
 
 #include "app/dialog.h"
 #include "app/disk_watch.h"
+#include "app/dnd_commands.h"
+#include "app/document.h"
 #include "app/gptr.h"
 #include "app/i18n.h"
 #include "app/menu_items.h"
@@ -11,7 +13,6 @@
 #include "file/charset.h"
 #include "file/dnd.h"
 #include "file/docio.h"
-#include "file/file.h"
 #include "file/stdin_reader.h"
 #include "view/cursor.h"
 #include "view/font.h"
@@ -92,19 +93,8 @@ void cb_stdin_done(StdinReaderEnd end, const gchar *bytes, gsize len, gpointer) 
         warn_zero_byte();
 }
 
-} // namespace
-
-void startup_create_window() {
-    pub->mw = create_main_window();
-    ConfigValues config = {600, 400, "Monospace 12", 0, 0, 0};
-    load_config_file(&config);
-    startup_apply_config(&config);
-    gtk_widget_show_all(pub->mw->window);
-    startup_attach_features();
-    disk_watch_init(pub->mw->window);
-}
-
-void startup_apply_config(const ConfigValues *values) {
+// Window size, font, Word Wrap, Line Numbers, tab stops, Auto Indent.
+void apply_config(const ConfigValues *values) {
     EditorWindow *mw = pub->mw;
     gtk_window_set_default_size(GTK_WINDOW(mw->window), values->width, values->height);
     set_text_font_by_name(mw->view, values->fontname.c_str());
@@ -114,18 +104,31 @@ void startup_apply_config(const ConfigValues *values) {
     menu_check_item_set_active("/Options/Auto Indent", values->autoindent);
 }
 
+} // namespace
+
+void startup_create_window() {
+    pub->mw = create_main_window();
+    ConfigValues config = {600, 400, "Monospace 12", 0, 0, 0};
+    load_config_file(&config);
+    apply_config(&config);
+    gtk_widget_show_all(pub->mw->window);
+    startup_attach_features();
+    disk_watch_init(pub->mw->window);
+}
+
 void startup_attach_features() {
     EditorWindow *mw = pub->mw;
-    hlight_init(mw->buffer);
+    hlight_init(mw->view);
     undo_init(mw->view, menu_get_item("/Edit/Undo"), menu_get_item("/Edit/Redo"));
-    dnd_init(mw->view);
+    dnd_init(mw->view, dnd_open_files);
 }
 
 void startup_load_document(bool read_stdin, gint line, gint column) {
     startup.line = line;
     startup.column = column;
+    // Unreadable, the window stays empty under that name.
     if (pub->fi->path)
-        file_open_real(pub->mw->view, pub->fi);
+        document_open(DocumentInfoPtr(document_info_copy(pub->fi)));
     else if (read_stdin)
         startup_read_piped(STDIN_FILENO, DOCIO_SIZE_LIMIT);
     if (line != 0)
@@ -152,5 +155,5 @@ void startup_jump_to_line(gint line, gint column) {
         gtk_text_iter_set_line_offset(&iter, MIN(column - 1, gtk_text_iter_get_line_offset(&end)));
     }
     gtk_text_buffer_place_cursor(buffer, &iter);
-    scroll_to_cursor(buffer, 0.25);
+    scroll_to_cursor(pub->mw->view, 0.25);
 }

@@ -9,8 +9,6 @@
 // The main window with the saved settings applied, shown, with its editing features
 // attached: everything between the command line and the first document.
 void startup_create_window();
-// Window size, font, Word Wrap, Line Numbers, tab stops, Auto Indent.
-void startup_apply_config(const ConfigValues *values);
 // Match highlighting, undo and drag and drop on the main view.
 void startup_attach_features();
 // The file of pub->fi or, when there is no path and read_stdin holds, standard input, read

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/state.h"
 
-#include "file/lineend.h"
-
 AppState *pub = nullptr;
 
 void app_state_create() {
@@ -12,37 +10,19 @@ void app_state_create() {
 }
 
 DocumentInfo *document_info_new() {
-    DocumentInfo *fi = g_new0(DocumentInfo, 1);
-    fi->lineend = LINEEND_LF;
-    return fi;
+    return new DocumentInfo();
 }
 
 DocumentInfo *document_info_copy(const DocumentInfo *fi) {
-    DocumentInfo *copy = g_new0(DocumentInfo, 1);
-    copy->path = g_strdup(fi->path);
-    copy->charset = g_strdup(fi->charset);
-    copy->forced = fi->forced;
-    copy->lineend = fi->lineend;
-    copy->lineend_kept = fi->lineend_kept;
-    copy->disk = fi->disk;
-    return copy;
+    return new DocumentInfo(*fi);
 }
 
 void document_info_free(DocumentInfo *fi) {
-    if (!fi)
-        return;
-    g_free(fi->path);
-    g_free(fi->charset);
-    g_free(fi);
+    delete fi;
 }
 
 void document_info_reset(DocumentInfo *fi) {
-    g_clear_pointer(&fi->path, g_free);
-    g_clear_pointer(&fi->charset, g_free);
-    fi->forced = 0;
-    fi->lineend = LINEEND_LF;
-    fi->lineend_kept = 0;
-    disk_state_clear(&fi->disk);
+    *fi = DocumentInfo();
 }
 
 void DocumentInfoDeleter::operator()(DocumentInfo *fi) const {
@@ -55,6 +35,6 @@ void document_info_make_current(DocumentInfoPtr fi) {
         fi.release(); // already owned as the current record
         return;
     }
-    document_info_free(pub->fi);
+    delete pub->fi;
     pub->fi = fi.release();
 }

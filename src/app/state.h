@@ -2,25 +2,26 @@
 // The program-wide record: the current document and the main window's widgets.
 #pragma once
 
-#include "file/disk_state.h"
+#include "app/document_types.h"
+#include "app/gptr.h"
 
 #include <gtk/gtk.h>
 #include <memory>
 
+// The record owns its strings: a copy holds copies of them.
 struct DocumentInfo {
-    gchar *path;    // file-system encoding; null for an untitled document
-    gchar *charset; // null: detected when reading, the locale's set when saving
-    gint forced;    // 1 when the user gave the character set by hand
-    char lineend;   // a line-ending code: LINEEND_LF, LINEEND_CR or LINEEND_CR_LF
+    GCharString path;          // file-system encoding; null for an untitled document
+    GCharString charset;       // null: detected when reading, the locale's set when saving
+    gint forced = 0;           // 1 when the user gave the character set by hand
+    char lineend = LINEEND_LF; // a line-ending code: LINEEND_LF, LINEEND_CR or LINEEND_CR_LF
     // 1 when the buffer holds the file's own mixed line breaks, saved as they are (Return then
     // inserts lineend's break); 0 when every line break is saved in lineend's style.
-    gint lineend_kept;
-    DiskState disk; // the file as last read or written, to tell another program's change
+    gint lineend_kept = 0;
+    DiskState disk{}; // the file as last read or written, to tell another program's change
 };
 
 struct EditorWindow {
     GtkWidget *window;
-    GtkWidget *menubar;
     GtkWidget *view;
     GtkTextBuffer *buffer;
 };

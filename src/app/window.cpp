@@ -4,6 +4,7 @@
 #include "app/commands.h"
 #include "app/gptr.h"
 #include "app/menu.h"
+#include "app/menu_items.h"
 #include "app/notice.h"
 #include "file/filename.h"
 #include "view/first_frame.h"
@@ -16,6 +17,14 @@ namespace {
 void set_icon(gpointer window) {
     gtk_window_set_default_icon_name("vellit");
     gtk_window_set_icon_name(GTK_WINDOW(window), "vellit");
+}
+
+// Save is insensitive only for a document that is not modified and whose file exists.
+void cb_document_modified(GtkTextBuffer *, gboolean modified) {
+    set_main_window_title();
+    const gchar *path = pub->fi->path;
+    menu_sensitivity_from_modified_flag(!path || modified ||
+                                        !g_file_test(path, G_FILE_TEST_EXISTS));
 }
 
 } // namespace
@@ -45,18 +54,20 @@ EditorWindow *create_main_window() {
     gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(sw), GTK_SHADOW_IN);
     gtk_box_pack_start(GTK_BOX(vbox), sw, TRUE, TRUE, 0);
 
-    GtkWidget *view = create_text_view();
+    GtkWidget *view = create_text_view(cb_document_modified);
     gtk_container_add(GTK_CONTAINER(sw), view);
     first_frame_then(view, set_icon, window, nullptr);
 
     mw->window = window;
-    mw->menubar = menubar;
     mw->view = view;
     mw->buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
     return mw;
 }
 
 void set_main_window_title() {
-    GCharPtr title(get_file_basename(pub->fi->path, TRUE));
+    g_return_if_fail(pub != nullptr && pub->mw != nullptr);
+    GCharPtr name(get_file_basename(pub->fi->path, TRUE));
+    const gboolean modified = gtk_text_buffer_get_modified(pub->mw->buffer);
+    GCharPtr title(modified ? g_strconcat("*", name.get(), nullptr) : g_strdup(name.get()));
     gtk_window_set_title(GTK_WINDOW(pub->mw->window), title.get());
 }

@@ -5,5 +5,6 @@
 #include "app/state.h"
 
 EditorWindow *create_main_window();
-// The decorated display name of the current document, without the modified mark.
+// The window's title: the decorated display name of the current document, after "*" while it
+// is modified. The one place that sets it.
 void set_main_window_title();

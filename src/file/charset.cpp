@@ -2,6 +2,8 @@
 // Character-set tables keyed by the locale, and detection of a text's character set.
 #include "file/charset.h"
 
+#include "app/gptr.h"
+
 #include <cstdint>
 #include <cstring>
 
@@ -308,13 +310,14 @@ gint code_of_prefix(const gchar *value) {
     return 0;
 }
 
-} // namespace
-
+// The code a locale value (LC_ALL, else LANG; null when neither is set) selects.
 gint charset_code_for_locale(const gchar *value) {
     if (!value || strlen(value) < 2)
         return 0;
     return code_of_prefix(value);
 }
+
+} // namespace
 
 gint get_encoding_code() {
     if (state.code == CHARSET_CODE_UNSET) {
@@ -380,6 +383,11 @@ const gchar *charset_detect_with(const gchar *text, gint code, const gchar *loca
 
 const gchar *detect_charset(const gchar *text) {
     return charset_detect_with(text, get_encoding_code(), get_default_charset());
+}
+
+gboolean charset_supported(const gchar *name) {
+    GCharPtr test(g_convert("TEST", 4, "UTF-8", name, nullptr, nullptr, nullptr));
+    return test != nullptr;
 }
 
 gint charset_is_forced(const gchar *charset) {

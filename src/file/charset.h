@@ -17,8 +17,6 @@ const gchar *get_default_charset();
 // The character set of a NUL-terminated text; never null.
 const gchar *detect_charset(const gchar *text);
 
-// The code a locale value (LC_ALL, else LANG; null when neither is set) selects.
-gint charset_code_for_locale(const gchar *value);
 // detect_charset with the encoding code and the locale's set given, not taken from the
 // process.
 const gchar *charset_detect_with(const gchar *text, gint code, const gchar *locale_charset);
@@ -26,6 +24,8 @@ const gchar *charset_detect_with(const gchar *text, gint code, const gchar *loca
 gboolean charset_utf8_valid(const gchar *text);
 // 1 when a set given by hand is none of the locale's set, "UTF-8" and the locale's row.
 gint charset_is_forced(const gchar *charset);
+// Whether the conversion library can read text in the set name (given by the user).
+gboolean charset_supported(const gchar *name);
 
 // The set a UTF-16 or UTF-32 byte order mark at the start of bytes names ("UTF-32LE",
 // "UTF-32BE", "UTF-16LE", "UTF-16BE"; the mark itself stays in the text as U+FEFF when read in

@@ -4,25 +4,9 @@
 // touch from new contents of the same size.
 #pragma once
 
+#include "app/document_types.h"
+
 #include <glib.h>
-#include <sys/types.h>
-#include <time.h>
-
-struct DiskStat {
-    bool exists;
-    dev_t dev;
-    ino_t ino;
-    off_t size;
-    struct timespec mtime;
-    struct timespec ctime;
-};
-
-struct DiskState {
-    bool known;        // false: nothing taken yet (an untitled document)
-    DiskStat loaded;   // as the program last read or wrote the file
-    guint8 digest[16]; // of the bytes read or written then
-    DiskStat seen;     // as last looked at: a change seen once is reported once
-};
 
 enum DiskChange {
     DISK_SAME,    // nothing to tell, or a change already reported

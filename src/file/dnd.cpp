@@ -1,24 +1,14 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// Drops onto the view: lists of files are opened, text is left to the view's own handler
-// after the undo history has been prepared for it.
+// Drops onto the view: lists of files go to the handler given at init, text is left to the
+// view's own handler after the undo history has been prepared for it.
 #include "file/dnd.h"
 
-#include "app/commands.h"
-#include "app/config.h"
-#include "app/dialog.h"
 #include "app/gptr.h"
-#include "app/i18n.h"
-#include "app/spawn.h"
-#include "app/state.h"
-#include "app/window.h"
-#include "file/file.h"
 #include "file/urilist.h"
 #include "view/keyval.h"
 #include "view/undo.h"
 
 #include <array>
-#include <string>
-#include <utility>
 
 namespace {
 
@@ -36,14 +26,10 @@ constexpr std::array<DropTarget, 4> drop_targets = {{
     {"text/uri-list", DND_INFO_URI_LIST},
 }};
 
-// A larger drop asks before it starts a process for each file.
-constexpr size_t ASK_ABOVE_FILES = 10;
-// The refused entries named in the message; the rest are counted.
-constexpr size_t NAMED_REFUSALS = 10;
-
 struct DndState {
     // A drop from another program delivers its data twice; only the first one acts.
     gboolean second_delivery = FALSE;
+    DndFilesHandler open_files = nullptr;
 };
 
 DndState dnd;
@@ -83,80 +69,6 @@ gboolean dnd_is_repeated_delivery(GdkDragContext *context) {
     return !dnd.second_delivery;
 }
 
-DocumentInfoPtr dnd_document_for(gchar *path) {
-    DocumentInfoPtr fi(document_info_new());
-    fi->path = path;
-    if (pub->fi->forced)
-        fi->charset = g_strdup(pub->fi->charset);
-    fi->forced = pub->fi->forced;
-    return fi;
-}
-
-void dnd_open_here(GtkWidget *view, const gchar *path) {
-    if (check_text_modification() != 0)
-        return;
-    DocumentInfoPtr fi = dnd_document_for(g_strdup(path));
-    if (file_open_real(view, fi.get()) != 0)
-        return;
-    document_info_make_current(std::move(fi));
-    undo_clear_all(gtk_text_view_get_buffer(GTK_TEXT_VIEW(view)));
-    set_main_window_title();
-}
-
-// One message naming what was dropped but is no local file.
-void dnd_report_refused(GtkWidget *view, const std::vector<std::string> &refused) {
-    std::string names;
-    for (size_t i = 0; i < refused.size() && i < NAMED_REFUSALS; i++) {
-        // A dropped entry may hold any bytes; the dialog needs UTF-8.
-        GCharPtr shown(g_utf8_make_valid(refused[i].c_str(), -1));
-        names += std::string("\n") + shown.get();
-    }
-    if (refused.size() > NAMED_REFUSALS) {
-        const guint more = guint(refused.size() - NAMED_REFUSALS);
-        // TRANSLATORS: Last line of the list of dropped names that were not opened; %u is
-        // the number of names left out of it.
-        GCharPtr rest(g_strdup_printf(ngettext("(and %u more)", "(and %u more)", more), more));
-        names += std::string("\n") + rest.get();
-    }
-    // TRANSLATORS: After a drop of files from another computer or of non-file addresses;
-    // the dropped names follow, one per line.
-    run_dialog_message(
-        gtk_widget_get_toplevel(view), GTK_MESSAGE_ERROR, "%s%s",
-        ngettext("Only local files can be opened. This was not opened:",
-                 "Only local files can be opened. These were not opened:", refused.size()),
-        names.c_str());
-}
-
-gboolean dnd_many_files_accepted(GtkWidget *view, size_t count) {
-    if (count <= ASK_ABOVE_FILES)
-        return TRUE;
-    const gint shown = gint(MIN(count, size_t(G_MAXINT)));
-    // TRANSLATORS: Asked when many files are dropped at once; %d is their number (always
-    // more than one). The buttons are No, Cancel and Yes.
-    return run_dialog_message_question(gtk_widget_get_toplevel(view),
-                                       ngettext("Open %d files, each in its own window?",
-                                                "Open %d files, each in its own window?", shown),
-                                       shown) == GTK_RESPONSE_YES;
-}
-
-void dnd_open_files(GtkWidget *view, const gchar *bytes, gsize len) {
-    UriList list = urilist_read(bytes, len);
-    if (!list.refused.empty())
-        dnd_report_refused(view, list.refused);
-    if (list.paths.empty() || !dnd_many_files_accepted(view, list.paths.size()))
-        return;
-    for (size_t index = 0; index < list.paths.size(); index++) {
-        const gchar *path = list.paths[index].c_str();
-        if (index == 0) {
-            dnd_open_here(view, path);
-            continue;
-        }
-        if (index == 1)
-            save_config_file();
-        spawn_vellit(path);
-    }
-}
-
 void dnd_prepare_text_drop(GdkDragContext *context, GtkSelectionData *data, guint info) {
     clear_current_keyval();
     undo_set_sequency(FALSE);
@@ -188,7 +100,8 @@ void cb_drag_data_received(GtkWidget *view, GdkDragContext *context, gint, gint,
     const guchar *bytes = gtk_selection_data_get_data(data);
     const gint len = gtk_selection_data_get_length(data);
     if (bytes && len >= 0 && info == DND_INFO_URI_LIST) {
-        dnd_open_files(view, reinterpret_cast<const gchar *>(bytes), gsize(len));
+        if (dnd.open_files)
+            dnd.open_files(view, urilist_read(reinterpret_cast<const gchar *>(bytes), gsize(len)));
         return;
     }
     dnd_prepare_text_drop(context, data, info);
@@ -196,8 +109,9 @@ void cb_drag_data_received(GtkWidget *view, GdkDragContext *context, gint, gint,
 
 } // namespace
 
-void dnd_init(GtkWidget *view) {
+void dnd_init(GtkWidget *view, DndFilesHandler open_files) {
     g_return_if_fail(GTK_IS_TEXT_VIEW(view));
+    dnd.open_files = open_files;
     dnd_set_targets(view);
     g_signal_connect(view, "drag_data_received", G_CALLBACK(cb_drag_data_received), nullptr);
     g_signal_connect(view, "drag_motion", G_CALLBACK(cb_drag_motion), nullptr);

@@ -2,6 +2,8 @@
 // Drops of files and text onto the view.
 #pragma once
 
+#include "file/urilist.h"
+
 #include <gtk/gtk.h>
 
 // The info numbers of the view's drop targets.
@@ -10,5 +12,9 @@ constexpr guint DND_INFO_COMPOUND_TEXT = 2;
 constexpr guint DND_INFO_TEXT_PLAIN = 3;
 constexpr guint DND_INFO_URI_LIST = 4;
 
-// Makes the view a drop destination for text and lists of files; called once.
-void dnd_init(GtkWidget *view);
+// Opens the files of a drop: the list as read, local files and refused entries apart.
+using DndFilesHandler = void (*)(GtkWidget *view, const UriList &list);
+
+// Makes the view a drop destination for text and lists of files, which go to open_files;
+// called once.
+void dnd_init(GtkWidget *view, DndFilesHandler open_files);

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <glib/gstdio.h>
@@ -22,13 +21,6 @@ namespace {
 constexpr char MAGIC[] = "vellit draft 1\n";
 constexpr char SUFFIX[] = ".draft";
 constexpr char ASIDE_SUFFIX[] = ".damaged";
-constexpr gsize MAX_RECORD = 64 * 1024;
-
-void set_errno_error(GError **error, int saved, const std::string &file, const char *what) {
-    GCharPtr shown(g_filename_display_name(file.c_str()));
-    g_set_error(error, G_FILE_ERROR, g_file_error_from_errno(saved), "%s: %s: %s", shown.get(),
-                what, g_strerror(saved));
-}
 
 void set_damaged_error(GError **error, const std::string &file, const char *why) {
     GCharPtr shown(g_filename_display_name(file.c_str()));
@@ -131,7 +123,7 @@ std::string draft_write_temp(const std::string &folder, const ProcessStamp &owne
     int fd = g_mkstemp_full(&temp[0], O_WRONLY | O_CLOEXEC, 0600);
     if (fd < 0) {
         const int saved = errno;
-        set_errno_error(error, saved, folder, _("cannot write the draft"));
+        statedir_set_file_error(error, saved, folder, _("cannot write the draft"));
         return std::string();
     }
     gsize length = 0;
@@ -141,17 +133,10 @@ std::string draft_write_temp(const std::string &folder, const ProcessStamp &owne
     bool ok = fdwrite_all(fd, record.data(), record.size());
     for (size_t i = 0; ok && i < pieces.size(); i++)
         ok = fdwrite_all(fd, pieces[i].data(), pieces[i].size());
-    if (ok && sync)
-        ok = fsync(fd) == 0;
-    // Keep the first failure: a failed write outranks the close that follows it.
-    int saved = ok ? 0 : errno;
-    if (close(fd) != 0 && ok) {
-        ok = false;
-        saved = errno;
-    }
-    if (!ok) {
+    if (!fdwrite_finish(fd, ok, sync)) {
+        const int saved = errno;
         g_unlink(temp.c_str());
-        set_errno_error(error, saved ? saved : EIO, temp, _("cannot write the draft"));
+        statedir_set_file_error(error, saved, temp, _("cannot write the draft"));
         return std::string();
     }
     return temp;
@@ -162,7 +147,7 @@ bool draft_commit(const std::string &temp, GError **error) {
     if (g_rename(temp.c_str(), final.c_str()) != 0) {
         int saved = errno;
         g_unlink(temp.c_str());
-        set_errno_error(error, saved, final, _("cannot write the draft"));
+        statedir_set_file_error(error, saved, final, _("cannot write the draft"));
         return false;
     }
     return true;
@@ -178,7 +163,7 @@ bool draft_parse(const gchar *data, gsize len, const std::string &name, DraftMet
                  std::string *text, GError **error) {
     gsize text_at = 0;
     guint64 length = 0;
-    if (!parse_record(data, std::min(len, MAX_RECORD), meta, &text_at, &length)) {
+    if (!parse_record(data, std::min(len, STATEDIR_MAX_RECORD), meta, &text_at, &length)) {
         set_damaged_error(error, name, _("not a readable draft"));
         return false;
     }
@@ -197,22 +182,12 @@ bool draft_parse(const gchar *data, gsize len, const std::string &name, DraftMet
 }
 
 bool draft_read_meta(const std::string &file, DraftMeta *meta, GError **error) {
-    FILE *in = g_fopen(file.c_str(), "rbe");
-    if (!in) {
-        const int saved = errno;
-        set_errno_error(error, saved, file, _("cannot read the draft"));
+    std::string head;
+    if (!statedir_read_head(file, &head)) {
+        statedir_set_file_error(error, errno, file, _("cannot read the draft"));
         return false;
     }
-    std::string head(MAX_RECORD, '\0');
-    const size_t n = fread(&head[0], 1, head.size(), in);
-    const bool failed = ferror(in);
-    const int saved = errno;
-    fclose(in);
-    if (failed) {
-        set_errno_error(error, saved, file, _("cannot read the draft"));
-        return false;
-    }
-    return draft_parse(head.data(), n, file, meta, nullptr, error);
+    return draft_parse(head.data(), head.size(), file, meta, nullptr, error);
 }
 
 bool draft_read(const std::string &file, DraftMeta *meta, std::string *text, GError **error) {
@@ -256,7 +231,7 @@ bool draft_adopt(const DraftEntry &entry, const std::string &folder, const Proce
     const std::string target = draft_file_for(folder, owner);
     if (g_rename(entry.file.c_str(), target.c_str()) != 0) {
         const int saved = errno;
-        set_errno_error(error, saved, entry.file, _("cannot take over the draft"));
+        statedir_set_file_error(error, saved, entry.file, _("cannot take over the draft"));
         return false;
     }
     return true;
@@ -270,7 +245,7 @@ std::string draft_set_aside(const std::string &file, GError **error) {
         target = base + "-" + std::to_string(i) + ASIDE_SUFFIX;
     if (g_rename(file.c_str(), target.c_str()) != 0) {
         const int saved = errno;
-        set_errno_error(error, saved, file, _("cannot set the draft aside"));
+        statedir_set_file_error(error, saved, file, _("cannot set the draft aside"));
         return std::string();
     }
     return target;

@@ -22,12 +22,22 @@ bool fdwrite_all(int fd, const char *data, gsize len, off_t offset) {
     return true;
 }
 
-bool fdwrite_flush_and_close(int fd) {
-    int reason = fsync(fd) == 0 ? 0 : errno;
+bool fdwrite_rewrite(int fd, const char *data, gsize len) {
+    return fdwrite_all(fd, data, len, 0) && ftruncate(fd, off_t(len)) == 0 && fsync(fd) == 0;
+}
+
+bool fdwrite_finish(int fd, bool ok, bool flush) {
+    int reason = ok ? 0 : (errno ? errno : EIO);
+    if (reason == 0 && flush && fsync(fd) != 0)
+        reason = errno;
     if (close(fd) != 0 && reason == 0)
         reason = errno;
     errno = reason;
     return reason == 0;
+}
+
+bool fdwrite_flush_and_close(int fd) {
+    return fdwrite_finish(fd, true);
 }
 
 void fdwrite_sync_folder(const char *folder) {

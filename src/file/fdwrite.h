@@ -9,7 +9,14 @@
 // after interruptions and short writes; false with errno set (EIO when the system makes no
 // progress and gives no reason).
 bool fdwrite_all(int fd, const char *data, gsize len, off_t offset = -1);
-// Flushes and closes fd; either failing fails, and errno tells the first reason.
+// Replaces what the open file holds by len bytes: written from its start, cut after them and
+// flushed; false with errno set.
+bool fdwrite_rewrite(int fd, const char *data, gsize len);
+// Ends the writing of fd, which is closed at any rate: when ok (the writing so far went well)
+// it is flushed first, with flush. True when ok and all of that succeeded; otherwise errno
+// tells the first failure, the one that made ok false being kept.
+bool fdwrite_finish(int fd, bool ok, bool flush = true);
+// fdwrite_finish of a writing that went well.
 bool fdwrite_flush_and_close(int fd);
 // Makes renames in the folder last through a crash; the files' own bytes are flushed already.
 void fdwrite_sync_folder(const char *folder);

@@ -70,33 +70,6 @@ std::string buffer_text(GtkWidget *view) {
     return text.get();
 }
 
-// The text read, the document's record updated; false after telling the user why not.
-bool load_into_record(GtkWidget *view, DocumentInfo *fi, const DocioFormat &wanted,
-                      DocioText &doc) {
-    std::string bytes;
-    DocioDisk disk;
-    GErrorOut error;
-    if (!docio_read_file(fi->path, bytes, disk, error.out())) {
-        show_message(view, GTK_MESSAGE_ERROR, error->message);
-        return false;
-    }
-    DiskState state;
-    disk_state_take(&state, fi->path, bytes.data(), bytes.size());
-    if (!docio_decode(std::move(bytes), wanted, fi->path, doc, error.out())) {
-        show_message(view, GTK_MESSAGE_ERROR, error->message);
-        return false;
-    }
-    fi->lineend = doc.format.lineend;
-    fi->lineend_kept = doc.format.kept_lineends ? 1 : 0;
-    if (!fi->charset || doc.format.charset != fi->charset) {
-        g_free(fi->charset);
-        fi->charset = g_strdup(doc.format.charset.c_str());
-    }
-    fi->forced = doc.format.forced ? 1 : 0;
-    fi->disk = state;
-    return true;
-}
-
 void warn_zero_byte(GtkWidget *view, const gchar *path) {
     // TRANSLATORS: %s is the file's name.
     show_file_message(view, GTK_MESSAGE_WARNING,
@@ -162,36 +135,54 @@ void show_save_error(GtkWidget *view, const gchar *path, const GError *error, in
 
 } // namespace
 
-gint file_open_real(GtkWidget *view, DocumentInfo *fi) {
-    g_return_val_if_fail(GTK_IS_TEXT_VIEW(view) && fi != nullptr && fi->path != nullptr, -1);
-    DocioText doc;
-    if (!load_into_record(view, fi, format_of(fi), doc))
-        return -1;
-    longline_prepare_document(view, doc.text.data(), doc.text.size());
-    fill_buffer(view, doc.text);
+bool file_read_document(GtkWidget *view, DocumentInfo *fi, bool detect_again, DocioText &doc) {
+    g_return_val_if_fail(GTK_IS_TEXT_VIEW(view) && fi != nullptr && fi->path != nullptr, false);
+    DocioFormat wanted = format_of(fi);
+    if (detect_again && !fi->forced)
+        wanted.charset.clear();
+    std::string bytes;
+    DocioDisk disk;
+    GErrorOut error;
+    if (!docio_read_file(fi->path, bytes, disk, error.out())) {
+        show_message(view, GTK_MESSAGE_ERROR, error->message);
+        return false;
+    }
+    DiskState state;
+    disk_state_take(&state, fi->path, bytes.data(), bytes.size());
+    if (!docio_decode(std::move(bytes), wanted, fi->path, doc, error.out())) {
+        show_message(view, GTK_MESSAGE_ERROR, error->message);
+        return false;
+    }
+    fi->lineend = doc.format.lineend;
+    fi->lineend_kept = doc.format.kept_lineends ? 1 : 0;
+    if (g_strcmp0(fi->charset, doc.format.charset.c_str()) != 0)
+        fi->charset.assign(doc.format.charset.c_str());
+    fi->forced = doc.format.forced ? 1 : 0;
+    fi->disk = state;
+    return true;
+}
+
+void file_show_document(GtkWidget *view, const DocumentInfo *fi, DocioText &doc, FileShow how) {
+    g_return_if_fail(GTK_IS_TEXT_VIEW(view) && fi != nullptr && fi->path != nullptr);
+    if (how == FileShow::FRESH) {
+        longline_prepare_document(view, doc.text.data(), doc.text.size());
+        fill_buffer(view, doc.text);
+    } else {
+        replace_buffer_as_one_step(view, doc.text);
+    }
     file_apply_line_break(fi);
     std::string().swap(doc.text);
-    if (fi->disk.loaded.exists)
+    if (how == FileShow::FRESH && fi->disk.loaded.exists)
         add_recent_later(view, fi->path);
     if (doc.cut_at_zero)
         warn_zero_byte(view, fi->path);
-    return 0;
 }
 
-gint file_reload_real(GtkWidget *view, DocumentInfo *fi) {
-    g_return_val_if_fail(GTK_IS_TEXT_VIEW(view) && fi != nullptr && fi->path != nullptr, -1);
-    // Detected again, unless the user gave the set by hand.
-    DocioFormat wanted = format_of(fi);
-    if (!fi->forced)
-        wanted.charset.clear();
+gint file_open_real(GtkWidget *view, DocumentInfo *fi) {
     DocioText doc;
-    if (!load_into_record(view, fi, wanted, doc))
+    if (!file_read_document(view, fi, false, doc))
         return -1;
-    replace_buffer_as_one_step(view, doc.text);
-    file_apply_line_break(fi);
-    std::string().swap(doc.text);
-    if (doc.cut_at_zero)
-        warn_zero_byte(view, fi->path);
+    file_show_document(view, fi, doc, FileShow::FRESH);
     return 0;
 }
 

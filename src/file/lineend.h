@@ -2,12 +2,9 @@
 // Line-ending styles: detection, normalisation to LF, and conversion back for saving.
 #pragma once
 
-#include <glib.h>
+#include "app/document_types.h"
 
-// Line-ending codes, as kept in DocumentInfo::lineend.
-constexpr char LINEEND_LF = 10;
-constexpr char LINEEND_CR = 13;
-constexpr char LINEEND_CR_LF = 23;
+#include <glib.h>
 
 // The code of the first line break in text: LF also for none.
 gint detect_line_ending(const gchar *text);

@@ -191,14 +191,12 @@ SafeWriteResult write_in_place(const std::string &target, bool existed, const gc
             return SAFEWRITE_COPY_FAILED;
         }
     }
-    bool ok = fdwrite_all(fd, data, len, 0) && ftruncate(fd, off_t(len)) == 0 && fsync(fd) == 0;
+    bool ok = fdwrite_rewrite(fd, data, len);
     if (!ok)
         failure.note();
-    bool old_back = false;
-    if (!ok && existed)
-        old_back = fdwrite_all(fd, old.data(), old.size(), 0) &&
-                   ftruncate(fd, off_t(old.size())) == 0 && fsync(fd) == 0;
-    if (close(fd) != 0 && ok) {
+    const bool old_back = !ok && existed && fdwrite_rewrite(fd, old.data(), old.size());
+    // Flushed by the rewrite; a failure of close counts only after one that went well.
+    if (!fdwrite_finish(fd, ok, false) && ok) {
         failure.note();
         ok = false;
     }

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <glib/gstdio.h>
@@ -25,18 +24,10 @@ constexpr char MAGIC[] = "vellit old bytes 1\n";
 constexpr char TEMP_PREFIX[] = ".vellit-";
 constexpr int KEY_LENGTH = 8;
 constexpr char KEY_CHARS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-constexpr gsize MAX_RECORD = 64 * 1024;
 
 constexpr char NOTE[] = "temp";
 constexpr char PART[] = "part";
 constexpr char COPY[] = "old";
-
-void set_errno_error(GError **error, int saved, const std::string &file, const char *what) {
-    GCharPtr shown(g_filename_display_name(file.c_str()));
-    g_set_error(error, G_FILE_ERROR, g_file_error_from_errno(saved), "%s: %s: %s", shown.get(),
-                what, g_strerror(saved));
-    errno = saved; // for callers that keep the system's reason
-}
 
 std::string random_key() {
     std::string key;
@@ -54,16 +45,12 @@ bool write_new_file(const std::string &file,
     bool ok = true;
     for (const auto &piece : pieces)
         ok = ok && fdwrite_all(fd, piece.first, piece.second);
-    int saved = ok ? 0 : errno;
-    if (!ok)
-        close(fd);
-    else if (!fdwrite_flush_and_close(fd))
-        ok = false, saved = errno;
-    if (!ok) {
-        g_unlink(file.c_str());
-        errno = saved;
-    }
-    return ok;
+    if (fdwrite_finish(fd, ok))
+        return true;
+    const int saved = errno;
+    g_unlink(file.c_str());
+    errno = saved;
+    return false;
 }
 
 std::string entry_name(const ProcessStamp &owner, const std::string &key, const char *kind) {
@@ -146,14 +133,10 @@ bool parse_record(const char *data, gsize len, SaveguardCopy *copy, gsize *bytes
 }
 
 bool read_record(const std::string &file, SaveguardCopy *copy) {
-    FILE *in = g_fopen(file.c_str(), "rbe");
-    if (!in)
-        return false;
-    std::string head(MAX_RECORD, '\0');
-    size_t n = fread(&head[0], 1, head.size(), in);
-    fclose(in);
+    std::string head;
     gsize bytes_at = 0;
-    return parse_record(head.data(), n, copy, &bytes_at);
+    return statedir_read_head(file, &head) &&
+           parse_record(head.data(), head.size(), copy, &bytes_at);
 }
 
 // The old bytes of a copy, checked against its record.
@@ -165,7 +148,8 @@ bool read_old_bytes(const SaveguardCopy &copy, std::string *bytes, GError **erro
     GCharPtr contents(raw);
     SaveguardCopy check;
     gsize at = 0;
-    if (!parse_record(raw, std::min(len, MAX_RECORD), &check, &at) || len - at != copy.length) {
+    if (!parse_record(raw, std::min(len, STATEDIR_MAX_RECORD), &check, &at) ||
+        len - at != copy.length) {
         GCharPtr shown(g_filename_display_name(copy.file.c_str()));
         // TRANSLATORS: Shown as "FILE: this", FILE being the copy of a file's old text that
         // is kept while the file is saved.
@@ -222,7 +206,7 @@ std::string saveguard_note_temp(const std::string &folder, const ProcessStamp &o
     if (!write_new_file(note, {{temp.data(), temp.size()}})) {
         // TRANSLATORS: Shown as "FILE: this: SYSTEM REASON" when a save or the putting back
         // of a file's old text fails; lower case, as it follows a colon.
-        set_errno_error(error, errno, note, _("cannot note a temporary file"));
+        statedir_set_file_error(error, errno, note, _("cannot note a temporary file"));
         return std::string();
     }
     return note;
@@ -241,20 +225,20 @@ std::string saveguard_keep_copy(const std::string &folder, const ProcessStamp &o
                 continue;
             // TRANSLATORS: Shown as "FILE: this: SYSTEM REASON" when a save or the putting back
             // of a file's old text fails; lower case, as it follows a colon.
-            set_errno_error(error, errno, part, _("cannot keep a copy of the old text"));
+            statedir_set_file_error(error, errno, part, _("cannot keep a copy of the old text"));
             return std::string();
         }
         const std::string copy = folder + G_DIR_SEPARATOR_S + entry_name(owner, key, COPY);
         if (g_rename(part.c_str(), copy.c_str()) != 0) {
             int saved = errno;
             g_unlink(part.c_str());
-            set_errno_error(error, saved, copy, _("cannot keep a copy of the old text"));
+            statedir_set_file_error(error, saved, copy, _("cannot keep a copy of the old text"));
             return std::string();
         }
         fdwrite_sync_folder(folder.c_str());
         return copy;
     }
-    set_errno_error(error, EEXIST, folder, _("cannot keep a copy of the old text"));
+    statedir_set_file_error(error, EEXIST, folder, _("cannot keep a copy of the old text"));
     return std::string();
 }
 
@@ -323,12 +307,14 @@ bool saveguard_adopt(SaveguardCopy &copy, const std::string &folder, const Proce
     if (!parse_entry_name(base.get(), &entry)) {
         // TRANSLATORS: Shown as "FILE: this: SYSTEM REASON" when a save or the putting back
         // of a file's old text fails; lower case, as it follows a colon.
-        set_errno_error(error, EINVAL, copy.file, _("cannot take over the copy of the old text"));
+        statedir_set_file_error(error, EINVAL, copy.file,
+                                _("cannot take over the copy of the old text"));
         return false;
     }
     const std::string file = folder + G_DIR_SEPARATOR_S + entry_name(owner, entry.key, COPY);
     if (g_rename(copy.file.c_str(), file.c_str()) != 0) {
-        set_errno_error(error, errno, copy.file, _("cannot take over the copy of the old text"));
+        statedir_set_file_error(error, errno, copy.file,
+                                _("cannot take over the copy of the old text"));
         return false;
     }
     copy.file = file;
@@ -340,19 +326,14 @@ bool saveguard_restore(const SaveguardCopy &copy, GError **error) {
     std::string old;
     if (!read_old_bytes(copy, &old, error))
         return false;
-    int fd = open(copy.target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    bool ok = fd >= 0;
-    ok = ok && fdwrite_all(fd, old.data(), old.size()) && ftruncate(fd, off_t(old.size())) == 0 &&
-         fsync(fd) == 0;
-    int saved = ok ? 0 : errno;
-    if (fd >= 0 && close(fd) != 0 && ok) {
-        ok = false;
-        saved = errno;
-    }
+    const int fd = open(copy.target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    const bool ok = fd >= 0 && fdwrite_finish(fd, fdwrite_rewrite(fd, old.data(), old.size()),
+                                              false); // flushed by the rewrite
     if (!ok) {
+        const int saved = errno;
         // TRANSLATORS: Shown as "FILE: this: SYSTEM REASON" when a save or the putting back
         // of a file's old text fails; lower case, as it follows a colon.
-        set_errno_error(error, saved, copy.target, _("cannot put the old text back"));
+        statedir_set_file_error(error, saved, copy.target, _("cannot put the old text back"));
         return false;
     }
     saveguard_forget(copy.file);

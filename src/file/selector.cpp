@@ -103,30 +103,23 @@ GtkWidget *create_other_codeset_dialog(const DocumentInfo *fi, GtkWidget **entry
     return dialog;
 }
 
-// Takes a name only when the conversion library can read text in it.
-gboolean charset_supported(const gchar *name) {
-    GCharPtr test(g_convert("TEST", 4, "UTF-8", name, nullptr, nullptr, nullptr));
-    return test != nullptr;
-}
-
 void run_other_codeset_dialog(DocumentInfo *fi) {
     GtkWidget *entry = nullptr;
     GtkWidget *dialog = create_other_codeset_dialog(fi, &entry);
-    if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_OK) {
-        GCharPtr name(g_strdup(gtk_entry_get_text(GTK_ENTRY(entry))));
-        if (charset_supported(name.get())) {
-            g_free(fi->charset);
-            fi->charset = g_strdup(name.get());
-            fi->forced = 1;
-            gtk_widget_destroy(dialog);
-            update_other_codeset_item(name.get());
-            return;
-        }
-        gtk_widget_hide(dialog);
+    GCharPtr name;
+    run_dialog_and_destroy(dialog, [&](gint response) {
+        if (response == GTK_RESPONSE_OK)
+            name.reset(g_strdup(gtk_entry_get_text(GTK_ENTRY(entry))));
+    });
+    if (name && charset_supported(name.get())) {
+        fi->charset.assign(name.get());
+        fi->forced = 1;
+        update_other_codeset_item(name.get());
+        return;
+    }
+    if (name)
         // TRANSLATORS: %s is the character set's name as the user typed it.
         run_dialog_message(sel.chooser, GTK_MESSAGE_ERROR, _("'%s' is not supported"), name.get());
-    }
-    gtk_widget_destroy(dialog);
     // Back to the entry chosen before; that selection applies its character set.
     sel.cur_index = sel.prev_index;
     gtk_combo_box_set_active(sel.coding_menu, sel.prev_index);
@@ -141,7 +134,7 @@ void cb_select_charset(GtkComboBox *menu, DocumentInfo *fi) {
         run_other_codeset_dialog(fi);
         return;
     }
-    g_clear_pointer(&fi->charset, g_free);
+    fi->charset = nullptr;
     if (sel.mode != MODE_OPEN || sel.cur_index != 0)
         fi->charset = g_strdup(get_charset_table()->charset[sel.cur_index - sel.mode]);
 }
@@ -169,7 +162,7 @@ GtkComboBox *create_coding_menu(const DocumentInfo *fi) {
         gtk_list_store_append(sel.coding_items, &iter);
         gtk_list_store_set(sel.coding_items, &iter, 0, table->label[i], -1);
     }
-    update_other_codeset_item(fi->forced ? fi->charset : nullptr);
+    update_other_codeset_item(fi->forced ? fi->charset.get() : nullptr);
 
     GtkWidget *menu = gtk_combo_box_new_with_model(GTK_TREE_MODEL(sel.coding_items));
     g_object_unref(sel.coding_items);
@@ -188,7 +181,7 @@ gint preselect_index(DocumentInfo *fi) {
         if (fi->forced)
             return k + 1;
         // A detected set is detected again for the next file.
-        g_clear_pointer(&fi->charset, g_free);
+        fi->charset = nullptr;
         return 0;
     }
     if (k == get_charset_table()->num && !fi->forced)
@@ -284,7 +277,6 @@ Answer judge_chosen_path(DocumentInfo *fi) {
     gchar *path = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(sel.chooser));
     if (!path)
         return Answer::Again;
-    g_free(fi->path);
     fi->path = path;
     if (g_file_test(path, G_FILE_TEST_IS_DIR)) {
         gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(sel.chooser), path);

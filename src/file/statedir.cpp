@@ -5,6 +5,7 @@
 #include "app/gptr.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <glib/gstdio.h>
 #include <unistd.h>
@@ -103,6 +104,26 @@ bool statedir_parse_record(
     }
     *body_at = gsize(end - data) + 2;
     return true;
+}
+
+void statedir_set_file_error(GError **error, int saved, const std::string &file, const char *what) {
+    GCharPtr shown(g_filename_display_name(file.c_str()));
+    g_set_error(error, G_FILE_ERROR, g_file_error_from_errno(saved), "%s: %s: %s", shown.get(),
+                what, g_strerror(saved));
+    errno = saved;
+}
+
+bool statedir_read_head(const std::string &file, std::string *head) {
+    FILE *in = g_fopen(file.c_str(), "rbe");
+    if (!in)
+        return false;
+    head->assign(STATEDIR_MAX_RECORD, '\0');
+    head->resize(fread(&(*head)[0], 1, head->size(), in));
+    const bool failed = ferror(in);
+    const int saved = errno;
+    fclose(in);
+    errno = saved;
+    return !failed;
 }
 
 std::string statedir_record_value(const std::string &value) {

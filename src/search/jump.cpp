@@ -59,14 +59,18 @@ void run_dialog_jump_to(GtkWidget *view) {
     gtk_window_set_resizable(GTK_WINDOW(dialog), FALSE);
     gtk_widget_show_all(dialog);
 
-    if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_OK) {
+    gint line = 0;
+    run_dialog_and_destroy(dialog, [&](gint response) {
+        if (response != GTK_RESPONSE_OK)
+            return;
         // The mnemonic of "_Jump" leaves the focus in the spin button: take its text over.
         gtk_spin_button_update(GTK_SPIN_BUTTON(spin));
-        GtkTextIter iter;
-        gtk_text_buffer_get_iter_at_line(
-            buffer, &iter, gtk_spin_button_get_value_as_int(GTK_SPIN_BUTTON(spin)) - 1);
-        gtk_text_buffer_place_cursor(buffer, &iter);
-        scroll_to_cursor(buffer, 0.25);
-    }
-    gtk_widget_destroy(dialog);
+        line = gtk_spin_button_get_value_as_int(GTK_SPIN_BUTTON(spin));
+    });
+    if (line == 0)
+        return;
+    GtkTextIter iter;
+    gtk_text_buffer_get_iter_at_line(buffer, &iter, line - 1);
+    gtk_text_buffer_place_cursor(buffer, &iter);
+    scroll_to_cursor(view, 0.25);
 }

@@ -241,13 +241,13 @@ gint run_dialog_search(GtkWidget *view, DialogMode mode) {
         attach_check(table, _("Replace _all at once"), 3, st.replace_all, cb_toggle_replace_all);
     gtk_widget_show_all(table);
 
-    const gint response = gtk_dialog_run(GTK_DIALOG(dialog));
-    if (response == GTK_RESPONSE_OK) {
+    const gint response = run_dialog_and_destroy(dialog, [&](gint answer) {
+        if (answer != GTK_RESPONSE_OK)
+            return;
         st.search_string.reset(g_strdup(gtk_entry_get_text(GTK_ENTRY(find_entry))));
         if (replace_entry)
             st.replace_string.reset(g_strdup(gtk_entry_get_text(GTK_ENTRY(replace_entry))));
-    }
-    gtk_widget_destroy(dialog);
+    });
     if (response != GTK_RESPONSE_OK || !*st.search_string)
         return response;
     if (mode == DIALOG_FIND)

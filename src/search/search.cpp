@@ -115,7 +115,7 @@ gint document_search_real(GtkWidget *view, SearchMode mode) {
     }
     gtk_text_buffer_place_cursor(buffer, &ms);
     gtk_text_buffer_move_mark_by_name(buffer, "insert", &me);
-    scroll_to_cursor(buffer, 0.05);
+    scroll_to_cursor(view, 0.05);
     return 1;
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "view/font.h"
 
+#include "app/dialog.h"
 #include "app/gptr.h"
 #include "app/i18n.h"
 #include "app/toplevel.h"
@@ -19,6 +20,9 @@ gchar *get_font_name_from_widget(GtkWidget *widget) {
     return pango_font_description_to_string(gtk_widget_get_style(widget)->font_desc);
 }
 
+namespace {
+
+// The font dialog for view with fontname preselected, not yet run.
 GtkWidget *create_font_dialog(GtkWidget *view, const gchar *fontname) {
     GtkWidget *dialog = gtk_font_selection_dialog_new(_("Font"));
     if (GtkWindow *toplevel = toplevel_window(view))
@@ -27,14 +31,18 @@ GtkWidget *create_font_dialog(GtkWidget *view, const gchar *fontname) {
     return dialog;
 }
 
+} // namespace
+
 void change_text_font_by_selector(GtkWidget *view) {
     g_return_if_fail(GTK_IS_TEXT_VIEW(view));
     GCharPtr current(get_font_name_from_widget(view));
     GtkWidget *dialog = create_font_dialog(view, current.get());
     GCharPtr chosen;
-    if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_OK)
-        chosen.reset(gtk_font_selection_dialog_get_font_name(GTK_FONT_SELECTION_DIALOG(dialog)));
-    gtk_widget_destroy(dialog);
+    run_dialog_and_destroy(dialog, [&](gint response) {
+        if (response == GTK_RESPONSE_OK)
+            chosen.reset(
+                gtk_font_selection_dialog_get_font_name(GTK_FONT_SELECTION_DIALOG(dialog)));
+    });
     if (!chosen)
         return;
     set_text_font_by_name(view, chosen.get());

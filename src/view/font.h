@@ -7,6 +7,4 @@
 void set_text_font_by_name(GtkWidget *widget, const gchar *fontname);
 // A newly allocated font description string of the widget's current font.
 gchar *get_font_name_from_widget(GtkWidget *widget);
-// The font dialog for view with fontname preselected, not yet run; the caller destroys it.
-GtkWidget *create_font_dialog(GtkWidget *view, const gchar *fontname);
 void change_text_font_by_selector(GtkWidget *view);

@@ -4,7 +4,6 @@
 #include "view/hlight.h"
 
 #include "app/gptr.h"
-#include "app/state.h"
 
 namespace {
 
@@ -31,8 +30,9 @@ void hlight_cb_paste_clipboard(GtkTextView *, gpointer) {
 
 } // namespace
 
-void hlight_init(GtkTextBuffer *buffer) {
-    g_return_if_fail(GTK_IS_TEXT_BUFFER(buffer));
+void hlight_init(GtkWidget *view) {
+    g_return_if_fail(GTK_IS_TEXT_VIEW(view));
+    GtkTextBuffer *buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
     gtk_text_buffer_create_tag(buffer, "searched", "background", "yellow", "foreground", "black",
                                nullptr);
     gtk_text_buffer_create_tag(buffer, "replaced", "background", "cyan", "foreground", "black",
@@ -40,8 +40,7 @@ void hlight_init(GtkTextBuffer *buffer) {
     hlight.changed_id = g_signal_connect(buffer, "changed", G_CALLBACK(hlight_cb_changed), nullptr);
     g_signal_handler_block(buffer, hlight.changed_id);
     hlight.searched_flag = 0;
-    g_signal_connect(pub->mw->view, "paste-clipboard", G_CALLBACK(hlight_cb_paste_clipboard),
-                     nullptr);
+    g_signal_connect(view, "paste-clipboard", G_CALLBACK(hlight_cb_paste_clipboard), nullptr);
 }
 
 gint hlight_check_searched() {

@@ -4,8 +4,8 @@
 
 #include <gtk/gtk.h>
 
-// Creates the tags "searched" and "replaced" and the handlers on the buffer and the main view.
-void hlight_init(GtkTextBuffer *buffer);
+// Creates the tags "searched" and "replaced" and the handlers on the view and its buffer.
+void hlight_init(GtkWidget *view);
 // 1 while the marks are armed: the next change of the buffer removes them all.
 gint hlight_check_searched();
 // Removes every mark (every tag) from the whole buffer.

@@ -84,6 +84,7 @@ struct UndoState {
     GtkWidget *undo_item = nullptr;
     GtkWidget *redo_item = nullptr;
     GtkTextBuffer *buffer = nullptr;
+    GtkWidget *view = nullptr; // scrolled to the cursor after an undo or redo
     gulong handlers[4] = {0, 0, 0, 0};
     bool attached = false;
 };
@@ -264,13 +265,12 @@ void disconnect_recorder(GtkTextBuffer *buffer) {
     undo.attached = false;
 }
 
-// undo.buffer becomes null when the buffer is finalized.
-void watch_buffer(GtkTextBuffer *buffer) {
-    if (undo.buffer)
-        g_object_remove_weak_pointer(G_OBJECT(undo.buffer),
-                                     reinterpret_cast<gpointer *>(&undo.buffer));
-    undo.buffer = buffer;
-    g_object_add_weak_pointer(G_OBJECT(buffer), reinterpret_cast<gpointer *>(&undo.buffer));
+// Points *at to object, and becomes null when the object is finalized.
+template <typename T> void watch(T **at, T *object) {
+    if (*at)
+        g_object_remove_weak_pointer(G_OBJECT(*at), reinterpret_cast<gpointer *>(at));
+    *at = object;
+    g_object_add_weak_pointer(G_OBJECT(object), reinterpret_cast<gpointer *>(at));
 }
 
 GtkTextIter iter_at(GtkTextBuffer *buffer, gint32 offset) {
@@ -295,7 +295,8 @@ GtkTextIter apply_record(GtkTextBuffer *buffer, const UndoRecord &record, std::s
 
 void place_cursor(GtkTextBuffer *buffer, GtkTextIter *iter) {
     gtk_text_buffer_place_cursor(buffer, iter);
-    scroll_to_cursor(buffer, UNDO_SCROLL_MARGIN);
+    if (undo.view && gtk_text_view_get_buffer(GTK_TEXT_VIEW(undo.view)) == buffer)
+        scroll_to_cursor(undo.view, UNDO_SCROLL_MARGIN);
 }
 
 void undo_check_modified_step(GtkTextBuffer *buffer) {
@@ -313,7 +314,8 @@ void undo_init(GtkWidget *view, GtkWidget *undo_item, GtkWidget *redo_item) {
     // The handlers leave the buffer they were connected to before the view's takes its place.
     if (undo.attached)
         disconnect_recorder(undo.buffer);
-    watch_buffer(gtk_text_view_get_buffer(GTK_TEXT_VIEW(view)));
+    watch(&undo.buffer, gtk_text_view_get_buffer(GTK_TEXT_VIEW(view)));
+    watch(&undo.view, view);
     connect_recorder(undo.buffer);
     undo_clear_all(undo.buffer);
 }

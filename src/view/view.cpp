@@ -3,9 +3,6 @@
 
 #include "app/gptr.h"
 #include "app/menu_items.h"
-#include "app/state.h"
-#include "app/toplevel.h"
-#include "file/filename.h"
 #include "view/cursor.h"
 #include "view/indent.h"
 #include "view/keyval.h"
@@ -20,6 +17,7 @@ namespace {
 constexpr guint CONTROL_KEYVAL_OFFSET = 0x10000;
 
 gboolean view_scroll_flag = FALSE;
+ViewModifiedHandler view_on_modified = nullptr;
 
 GdkRectangle insert_location(GtkTextView *view) {
     GtkTextIter iter = cursor_iter(gtk_text_view_get_buffer(view));
@@ -220,16 +218,13 @@ void cb_mark_changed(GtkTextBuffer *buffer) {
         gtk_text_buffer_get_selection_bounds(buffer, nullptr, nullptr));
 }
 
-void cb_modified_changed(GtkTextBuffer *buffer, GtkWidget *view) {
+// Not modified, the buffer matches its file: that undo step is the saved one.
+void cb_modified_changed(GtkTextBuffer *buffer, GtkWidget *) {
     const gboolean modified = gtk_text_buffer_get_modified(buffer);
-    const gchar *path = pub->fi->path;
-    GCharPtr name(get_file_basename(path, TRUE));
-    GCharPtr title(modified ? g_strconcat("*", name.get(), nullptr) : g_strdup(name.get()));
     if (!modified)
         undo_reset_modified_step(buffer);
-    gtk_window_set_title(toplevel_window(view), title.get());
-    menu_sensitivity_from_modified_flag(!path || modified ||
-                                        !g_file_test(path, G_FILE_TEST_EXISTS));
+    if (view_on_modified)
+        view_on_modified(buffer, modified);
 }
 
 // A paste inserts its text later, inside a user action of its own; scroll when that ends.
@@ -252,7 +247,8 @@ void block_modified_changed(GtkWidget *view, gboolean block) {
 
 } // namespace
 
-GtkWidget *create_text_view() {
+GtkWidget *create_text_view(ViewModifiedHandler on_modified) {
+    view_on_modified = on_modified;
     GtkWidget *view = gtk_text_view_new();
     GtkTextBuffer *buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
 

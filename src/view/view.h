@@ -4,8 +4,13 @@
 
 #include <gtk/gtk.h>
 
-// Creates the view with its buffer and connects its handlers; called once.
-GtkWidget *create_text_view();
+// What the window shows of the document (its title, the Save item) once the buffer's modified
+// flag has changed, or the document has.
+using ViewModifiedHandler = void (*)(GtkTextBuffer *buffer, gboolean modified);
+
+// Creates the view with its buffer and connects its handlers; called once. on_modified runs
+// from the buffer's modified-changed handler.
+GtkWidget *create_text_view(ViewModifiedHandler on_modified);
 
 // Rerun, block or unblock the buffer's modified-changed handler (title, Save item, undo step).
 void force_call_cb_modified_changed(GtkWidget *view);

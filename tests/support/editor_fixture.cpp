@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "support/editor_fixture.h"
 
+#include "app/document.h"
 #include "app/gptr.h"
 #include "app/menu_items.h"
 #include "app/startup.h"
@@ -230,11 +231,6 @@ std::string EditorTest::temp_dir() {
 
 bool EditorTest::open_document(const std::string &path) {
     DocumentInfoPtr fi(document_info_new());
-    fi->path = g_strdup(path.c_str());
-    if (file_open_real(pub->mw->view, fi.get()) != 0)
-        return false;
-    document_info_make_current(std::move(fi));
-    undo_clear_all(pub->mw->buffer);
-    force_call_cb_modified_changed(pub->mw->view);
-    return true;
+    fi->path.assign(path.c_str());
+    return document_open(std::move(fi)) == 0;
 }

@@ -3,7 +3,10 @@
 
 #include "app/gptr.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 std::string file_bytes(const std::string &path) {
     gchar *bytes = nullptr;
@@ -42,4 +45,18 @@ void remove_tree(const std::string &dir) {
                       nullptr, nullptr, nullptr, &status, error.out()) ||
         !g_spawn_check_wait_status(status, error.out()))
         ADD_FAILURE() << "cannot remove " << dir << ": " << (error ? error->message : "");
+}
+
+NonDocuments make_non_documents(const std::string &dir, const std::string &prefix) {
+    NonDocuments made{dir + "/" + prefix + "folder", dir + "/" + prefix + "fifo",
+                      dir + "/" + prefix + "huge.txt"};
+    EXPECT_EQ(mkdir(made.folder.c_str(), 0755), 0) << made.folder;
+    EXPECT_EQ(mkfifo(made.fifo.c_str(), 0644), 0) << made.fifo;
+    int fd = open(made.huge.c_str(), O_WRONLY | O_CREAT, 0644);
+    EXPECT_GE(fd, 0) << made.huge;
+    if (fd >= 0) {
+        EXPECT_EQ(ftruncate(fd, off_t(3) << 30), 0) << made.huge;
+        close(fd);
+    }
+    return made;
 }

@@ -14,3 +14,11 @@ void write_file(const std::string &path, const std::string &bytes);
 std::set<std::string> folder_names(const std::string &dir);
 // Removes a folder and everything below it; a failure fails the test.
 void remove_tree(const std::string &dir);
+
+// Paths in a folder that are no document to read: a folder, a FIFO, and a file too large for
+// the editor (sparse, so that it takes no room on the disk).
+struct NonDocuments {
+    std::string folder, fifo, huge;
+};
+// Makes them in dir, named prefix + "folder", "fifo", "huge.txt"; a failure fails the test.
+NonDocuments make_non_documents(const std::string &dir, const std::string &prefix = "");

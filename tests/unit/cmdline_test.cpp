@@ -4,6 +4,7 @@
 
 #include "app/gptr.h"
 #include "support/files.h"
+#include "support/temp_folder.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -11,18 +12,13 @@
 
 namespace {
 
-class CmdlineTest : public ::testing::Test {
+class CmdlineTest : public TempFolderTest {
   protected:
     void SetUp() override {
-        GCharPtr dir(g_dir_make_tmp("vellit-cmdline-XXXXXX", nullptr));
-        ASSERT_TRUE(dir);
-        dir_ = dir.get();
+        TempFolderTest::SetUp();
         for (const char *name : {"notes.txt", "-notes.txt", "real.txt:2", "+5"})
             std::ofstream(path(name)) << "text\n";
     }
-    void TearDown() override { remove_tree(dir_); }
-    std::string path(const std::string &name) const { return dir_ + "/" + name; }
-    std::string dir_;
 };
 
 TEST_F(CmdlineTest, FileAndPosition) {

@@ -3,6 +3,7 @@
 #include "app/config.h"
 #include "app/gptr.h"
 #include "app/version.h"
+#include "support/temp_folder.h"
 
 #include <functional>
 #include <glib/gstdio.h>
@@ -35,16 +36,11 @@ template <size_t N> std::string bytes(const char (&literal)[N]) {
 
 const Values defaults = {600, 400, "Monospace 12", 0, 0, 0};
 
-class ConfigReadTest : public ::testing::Test {
+class ConfigReadTest : public TempFolderTest {
   protected:
     void SetUp() override {
-        GCharPtr dir(g_dir_make_tmp("vellit-config-XXXXXX", nullptr));
-        dir_ = dir.get();
-        path_ = dir_ + "/vellitrc";
-    }
-    void TearDown() override {
-        g_remove(path_.c_str());
-        g_rmdir(dir_.c_str());
+        TempFolderTest::SetUp();
+        path_ = path("vellitrc");
     }
 
     // Reads bytes as the settings file into a record holding the defaults.
@@ -60,7 +56,7 @@ class ConfigReadTest : public ::testing::Test {
         return v;
     }
 
-    std::string dir_, path_;
+    std::string path_;
 };
 
 TEST_F(ConfigReadTest, VersionTest) {

@@ -4,6 +4,7 @@
 
 #include "app/gptr.h"
 #include "support/files.h"
+#include "support/temp_folder.h"
 
 #include <cstdio>
 #include <fcntl.h>
@@ -19,21 +20,18 @@ void put(const std::string &path, const std::string &bytes) {
     ASSERT_TRUE(g_file_set_contents(path.c_str(), bytes.data(), gssize(bytes.size()), nullptr));
 }
 
-class DiskStateTest : public ::testing::Test {
+class DiskStateTest : public TempFolderTest {
   protected:
     void SetUp() override {
-        GCharPtr dir(g_dir_make_tmp("vellit-disk-XXXXXX", nullptr));
-        ASSERT_TRUE(dir);
-        dir_ = dir.get();
-        file_ = dir_ + "/doc.txt";
+        TempFolderTest::SetUp();
+        file_ = path("doc.txt");
     }
-    void TearDown() override { remove_tree(dir_); }
     // The state as the program takes it after reading or writing the file.
     void take(const std::string &bytes) {
         disk_state_take(&state_, file_.c_str(), bytes.data(), bytes.size());
     }
     DiskChange check(DiskSince since) { return disk_state_check(&state_, file_.c_str(), since); }
-    std::string dir_, file_;
+    std::string file_;
     DiskState state_ = {};
 };
 

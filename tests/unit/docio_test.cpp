@@ -8,6 +8,7 @@
 #include "support/file_size_limit.h"
 #include "support/files.h"
 #include "support/fs_user.h"
+#include "support/temp_folder.h"
 
 #include <cerrno>
 #include <clocale>
@@ -245,20 +246,12 @@ TEST(DocioEncode, TextTheSetCannotHoldFails) {
     }
 }
 
-class DocioFileTest : public ::testing::Test {
+class DocioFileTest : public TempFolderTest {
   protected:
-    void SetUp() override {
-        GCharPtr dir(g_dir_make_tmp("vellit-docio-XXXXXX", nullptr));
-        ASSERT_TRUE(dir);
-        dir_ = dir.get();
-    }
-    void TearDown() override { remove_tree(dir_); }
-    std::string path(const std::string &name) const { return dir_ + "/" + name; }
     void put(const std::string &name, const std::string &bytes) {
         ASSERT_TRUE(
             g_file_set_contents(path(name).c_str(), bytes.data(), gssize(bytes.size()), nullptr));
     }
-    std::string dir_;
 };
 
 TEST_F(DocioFileTest, ReadKeepsEveryByteAndTheFileState) {
@@ -294,24 +287,18 @@ TEST_F(DocioFileTest, LargeFileIsReadWhole) {
 
 // Paths that are no document fail with their reason, naming the file where it is ours.
 TEST_F(DocioFileTest, RefusedPaths) {
-    ASSERT_EQ(mkdir(path("folder").c_str(), 0755), 0);
-    ASSERT_EQ(mkfifo(path("fifo").c_str(), 0644), 0);
-    {
-        int fd = open(path("huge.txt").c_str(), O_WRONLY | O_CREAT, 0644);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(ftruncate(fd, off_t(3) << 30), 0); // sparse: takes no space
-        close(fd);
-    }
+    const NonDocuments made = make_non_documents(dir_);
+    ASSERT_FALSE(HasFailure());
     struct Case {
         std::string path;
         GQuark domain;
         gint code;
         const char *message_part;
     } cases[] = {
-        {path("folder"), G_FILE_ERROR, G_FILE_ERROR_ISDIR, "folder"},
-        {path("fifo"), DOCIO_ERROR, DOCIO_ERROR_NOT_REGULAR, "fifo' is not a regular file"},
+        {made.folder, G_FILE_ERROR, G_FILE_ERROR_ISDIR, "folder"},
+        {made.fifo, DOCIO_ERROR, DOCIO_ERROR_NOT_REGULAR, "fifo' is not a regular file"},
         {"/dev/null", DOCIO_ERROR, DOCIO_ERROR_NOT_REGULAR, "null' is not a regular file"},
-        {path("huge.txt"), DOCIO_ERROR, DOCIO_ERROR_TOO_LARGE, "huge.txt' is too large"},
+        {made.huge, DOCIO_ERROR, DOCIO_ERROR_TOO_LARGE, "huge.txt' is too large"},
     };
     for (const Case &c : cases) {
         DocioText doc;

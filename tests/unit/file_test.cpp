@@ -8,6 +8,7 @@
 #include "app/gptr.h"
 #include "support/files.h"
 #include "support/state_home.h"
+#include "support/temp_folder.h"
 
 #include <csignal>
 #include <cstdio>
@@ -31,18 +32,13 @@ std::set<std::string> guards_left() {
     return folder_names(saveguard_folder(nullptr));
 }
 
-class FileTest : public ::testing::Test {
+class FileTest : public TempFolderTest {
   protected:
     void SetUp() override {
-        GCharPtr dir(g_dir_make_tmp("vellit-file-XXXXXX", nullptr));
-        ASSERT_TRUE(dir);
-        dir_ = dir.get();
+        TempFolderTest::SetUp();
         chmod(dir_.c_str(), 0777); // reachable by the unprivileged child
     }
-    void TearDown() override { remove_tree(dir_); }
-    std::string path(const std::string &name) const { return dir_ + "/" + name; }
     std::set<std::string> entries() const { return folder_names(dir_); }
-    std::string dir_;
 };
 
 // Written in place: GLib's own writer cannot make its temporary file beside the longest names.

@@ -28,4 +28,20 @@ TEST(GErrorOut, ReceivesAgainAfterClear) {
     EXPECT_STREQ(error->message, "second");
 }
 
+// Each holder frees only its own bytes: under the sanitizers a second free fails this test.
+TEST(GCharString, CopiesHoldTheirOwnBytes) {
+    GCharString a;
+    EXPECT_EQ(a.get(), nullptr);
+    a = g_strdup("first");
+    GCharString b = a;
+    EXPECT_NE(a.get(), b.get());
+    a.assign("second");
+    EXPECT_STREQ(b, "first");
+    b = a;
+    a = nullptr;
+    EXPECT_STREQ(b, "second");
+    GCharString c = std::move(b);
+    EXPECT_STREQ(c, "second");
+}
+
 } // namespace

@@ -10,6 +10,7 @@
 #include "support/files.h"
 #include "support/save_kill.h"
 #include "support/state_home.h"
+#include "support/temp_folder.h"
 
 #include <chrono>
 #include <cstdio>
@@ -39,15 +40,8 @@ struct Tally {
     int mixed_unoffered = 0; // must stay 0
 };
 
-class SaveKillTest : public ::testing::Test {
+class SaveKillTest : public TempFolderTest {
   protected:
-    void SetUp() override {
-        GCharPtr dir(g_dir_make_tmp("vellit-kill-XXXXXX", nullptr));
-        ASSERT_TRUE(dir);
-        dir_ = dir.get();
-    }
-    void TearDown() override { remove_tree(dir_); }
-
     // What the next start does, and whether it left the file whole.
     void next_start(const std::string &path, const std::set<std::string> &expected, Tally &tally) {
         if (names(dir_) != expected)
@@ -117,7 +111,6 @@ class SaveKillTest : public ::testing::Test {
         return tally;
     }
 
-    std::string dir_;
     // The old text small, so that most of a save in place writes new bytes.
     const std::string old_ = save_kill_text("old", 1 << 20);
     const std::string new_ = save_kill_text("new", 24 << 20);

@@ -6,6 +6,7 @@
 #include "app/gptr.h"
 #include "support/files.h"
 #include "support/stamps.h"
+#include "support/temp_folder.h"
 
 #include <glib/gstdio.h>
 #include <gtest/gtest.h>
@@ -15,18 +16,15 @@
 
 namespace {
 
-class SaveguardTest : public ::testing::Test {
+class SaveguardTest : public TempFolderTest {
   protected:
     void SetUp() override {
-        GCharPtr dir(g_dir_make_tmp("vellit-saveguard-XXXXXX", nullptr));
-        ASSERT_TRUE(dir);
-        top_ = dir.get();
-        folder_ = top_ + "/saves";
-        docs_ = top_ + "/docs";
+        TempFolderTest::SetUp();
+        folder_ = path("saves");
+        docs_ = path("docs");
         ASSERT_EQ(g_mkdir(folder_.c_str(), 0700), 0);
         ASSERT_EQ(g_mkdir(docs_.c_str(), 0700), 0);
     }
-    void TearDown() override { remove_tree(top_); }
     static std::set<std::string> names(const std::string &dir) { return folder_names(dir); }
     std::string doc(const std::string &name) const { return docs_ + "/" + name; }
     // A temporary noted by owner, created as the save would create it.
@@ -44,7 +42,7 @@ class SaveguardTest : public ::testing::Test {
         EXPECT_FALSE(copy.empty()) << (error ? error->message : "");
         return copy;
     }
-    std::string top_, folder_, docs_;
+    std::string folder_, docs_;
 };
 
 TEST_F(SaveguardTest, TemporaryNamesHaveOneLengthAndDiffer) {
@@ -185,11 +183,11 @@ TEST_F(SaveguardTest, DamagedCopyIsNotRestored) {
 
 TEST_F(SaveguardTest, CopyInFolderThatCannotBeWrittenFails) {
     GErrorOut error;
-    EXPECT_TRUE(saveguard_keep_copy(top_ + "/missing", statedir_own_stamp(), doc("a"), "old", "new",
+    EXPECT_TRUE(saveguard_keep_copy(path("missing"), statedir_own_stamp(), doc("a"), "old", "new",
                                     3, error.out())
                     .empty());
     EXPECT_TRUE(error);
-    EXPECT_TRUE(saveguard_note_temp(top_ + "/missing", statedir_own_stamp(),
+    EXPECT_TRUE(saveguard_note_temp(path("missing"), statedir_own_stamp(),
                                     saveguard_temp_name(docs_), nullptr)
                     .empty());
 }

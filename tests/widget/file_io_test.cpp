@@ -310,22 +310,16 @@ TEST_F(FileIoTest, ZeroByteCutsTextWithWarning) {
 
 // Paths that cannot be read leave the document as it was, with the reason shown.
 TEST_F(FileIoTest, UnreadablePathsFailWithMessage) {
-    ASSERT_EQ(mkdir(path("read-folder").c_str(), 0755), 0);
-    ASSERT_EQ(mkfifo(path("read-fifo").c_str(), 0644), 0);
-    {
-        int fd = open(path("huge.txt").c_str(), O_WRONLY | O_CREAT, 0644);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(ftruncate(fd, off_t(3) << 30), 0); // sparse: takes no space
-        close(fd);
-    }
+    const NonDocuments made = make_non_documents(temp_dir(), "read-");
+    ASSERT_FALSE(HasFailure());
     struct Case {
         std::string path;
         const char *message_part;
     } cases[] = {
-        {path("read-folder"), "folder"},
-        {path("read-fifo"), "not a regular file"},
+        {made.folder, "folder"},
+        {made.fifo, "not a regular file"},
         {"/dev/zero", "not a regular file"},
-        {path("huge.txt"), "too large"},
+        {made.huge, "too large"},
         {path(std::string(300, 'n')), "too long"},
         {path(long_path(5000)), "too long"},
         {path("plain.txt/doc.txt"), "Not a directory"},
@@ -343,7 +337,7 @@ TEST_F(FileIoTest, UnreadablePathsFailWithMessage) {
         EXPECT_STREQ(fi->charset, "KOI8-R");
         EXPECT_EQ(fi->lineend, LINEEND_CR);
     }
-    unlink(path("huge.txt").c_str());
+    unlink(made.huge.c_str());
 }
 
 // A file behind a folder the user may not search is reported, not opened as a new one.

@@ -3,10 +3,12 @@
 // right click, message dialogs.
 #include "app/dialog.h"
 #include "app/menu_items.h"
+#include "app/startup.h"
 #include "support/editor_fixture.h"
 #include "view/keyval.h"
 
 #include <gdk/gdkkeysyms.h>
+#include <glib/gstdio.h>
 
 namespace {
 
@@ -18,6 +20,26 @@ TEST_F(WindowTest, UntitledTitleAndStartSensitivity) {
     for (const char *path :
          {"/Edit/Cut", "/Edit/Copy", "/Edit/Delete", "/Search/Find Next", "/Search/Find Previous"})
         EXPECT_FALSE(item_sensitive(path)) << path;
+}
+
+// A name given on the command line whose file does not exist yet, and one that does: the
+// first can be saved at once, as after File -> Open; the title and Save follow the file.
+TEST_F(WindowTest, StartOnANameTitlesItAndSavesANewFileAtOnce) {
+    const std::string fresh = temp_dir() + "/not-yet.txt";
+    const std::string existing = temp_dir() + "/there.txt";
+    g_unlink(fresh.c_str());
+    ASSERT_TRUE(g_file_set_contents(existing.c_str(), "text\n", -1, nullptr));
+    pub->fi->path.assign(fresh.c_str());
+    startup_load_document(false, 0, 0);
+    EXPECT_EQ(title(), "(not-yet.txt)");
+    EXPECT_TRUE(item_sensitive("/File/Save")) << "a new file can be written at once";
+    EXPECT_STREQ(pub->fi->path, fresh.c_str());
+
+    pub->fi->path.assign(existing.c_str());
+    startup_load_document(false, 0, 0);
+    EXPECT_EQ(title(), "there.txt");
+    EXPECT_EQ(text(), "text\n");
+    EXPECT_FALSE(item_sensitive("/File/Save"));
 }
 
 TEST_F(WindowTest, TypingMarksTitleModified) {

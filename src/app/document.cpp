@@ -1,0 +1,95 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "app/document.h"
+
+#include "app/drafting.h"
+#include "file/file.h"
+#include "view/cursor.h"
+#include "view/longline.h"
+#include "view/undo.h"
+#include "view/view.h"
+
+#include <utility>
+
+namespace {
+
+// The draft's text is the user's unsaved work: modified, with no saved step to go back to.
+void fill_recovered(GtkWidget *view, const DocumentText &text) {
+    GtkTextBuffer *buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
+    const std::string &t = text.doc.text;
+    longline_prepare_document(view, t.data(), t.size());
+    {
+        ModifiedChangedBlock block(view);
+        gtk_text_buffer_set_text(buffer, t.data(), gint(t.size()));
+        undo_clear_all(buffer);
+        undo_forget_saved_step();
+        gtk_text_buffer_set_modified(buffer, TRUE);
+    }
+    GtkTextIter cursor;
+    gtk_text_buffer_get_iter_at_offset(buffer, &cursor, gint(CLAMP(text.cursor, 0, G_MAXINT)));
+    gtk_text_buffer_place_cursor(buffer, &cursor);
+}
+
+void fill_empty(GtkWidget *view) {
+    GtkTextBuffer *buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
+    longline_prepare_document(view, "", 0);
+    ModifiedChangedBlock block(view);
+    gtk_text_buffer_set_text(buffer, "", 0);
+    gtk_text_buffer_set_modified(buffer, FALSE);
+}
+
+void fill(GtkWidget *view, const DocumentInfo *fi, DocumentFill how, DocumentText &text) {
+    switch (how) {
+    case DocumentFill::READ:
+        file_show_document(view, fi, text.doc, FileShow::FRESH);
+        break;
+    case DocumentFill::REREAD:
+        file_show_document(view, fi, text.doc, FileShow::ONE_STEP);
+        break;
+    case DocumentFill::RECOVERED:
+        fill_recovered(view, text);
+        break;
+    case DocumentFill::EMPTY:
+        fill_empty(view);
+        break;
+    case DocumentFill::KEPT:
+        break;
+    }
+}
+
+} // namespace
+
+void document_make_current(DocumentInfoPtr fi, DocumentFill how, DocumentText text) {
+    g_return_if_fail(fi != nullptr);
+    GtkWidget *view = pub->mw->view;
+    GtkTextBuffer *buffer = pub->mw->buffer;
+    fill(view, fi.get(), how, text);
+    document_info_make_current(std::move(fi));
+    // A reread is one more step of the history; a recovered text has cleared it already.
+    if (how != DocumentFill::REREAD && how != DocumentFill::RECOVERED)
+        undo_clear_all(buffer);
+    file_apply_line_break(pub->fi);
+    if (!gtk_text_buffer_get_modified(buffer))
+        drafting_discard();
+    force_call_cb_modified_changed(view);
+    if (how == DocumentFill::RECOVERED)
+        scroll_to_cursor(view, 0.25);
+}
+
+gint document_open(DocumentInfoPtr fi) {
+    g_return_val_if_fail(fi != nullptr && fi->path != nullptr, -1);
+    DocumentText text;
+    if (!file_read_document(pub->mw->view, fi.get(), false, text.doc))
+        return -1;
+    document_make_current(std::move(fi), DocumentFill::READ, std::move(text));
+    return 0;
+}
+
+gint document_reload() {
+    g_return_val_if_fail(pub->fi->path != nullptr, -1);
+    DocumentInfoPtr fi(document_info_copy(pub->fi));
+    DocumentText text;
+    if (!file_read_document(pub->mw->view, fi.get(), true, text.doc))
+        return -1;
+    document_make_current(std::move(fi), DocumentFill::REREAD, std::move(text));
+    return 0;
+}

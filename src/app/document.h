@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The one way in: a document becomes current here, whatever brought it (Open, Save As, a
+// drop, a recovered draft, a reload, the start).
+#pragma once
+
+#include "app/state.h"
+#include "file/docio.h"
+
+// How the text of the document that becomes current reaches the buffer.
+enum class DocumentFill {
+    READ,      // just read from its file: not modified, the cursor at the start
+    REREAD,    // read again: in place of the old text as one step that Undo takes back
+    RECOVERED, // a draft's text: modified, the cursor at the draft's offset
+    KEPT,      // the buffer's own text, just written under the record's name (Save As)
+    EMPTY,     // no text: an untitled document, as at the start (Close)
+};
+
+// The new document's text: read by file_read_document, or a draft's.
+struct DocumentText {
+    DocioText doc;     // READ, REREAD, RECOVERED: its text and whether it was cut at a zero byte
+    gint64 cursor = 0; // RECOVERED: the character offset of the cursor
+};
+
+// Makes fi the current document (the old record is released) with its text: fills the buffer,
+// sets the undo history (cleared, or one step more for REREAD), the line break that Return
+// inserts, the title and the Save item, and drops the draft of a text that is not modified.
+// fi's disk state is the one the program now knows of its file.
+void document_make_current(DocumentInfoPtr fi, DocumentFill fill, DocumentText text = {});
+
+// Reads fi's file and makes it current: 0, or -1 after telling why it cannot be read, with the
+// current document as it was.
+gint document_open(DocumentInfoPtr fi);
+// Reads the current document's file again (another program changed it): 0, or -1 as above.
+gint document_reload();
