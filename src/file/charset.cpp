@@ -79,8 +79,11 @@ gsize skip_ascii(const guchar *p, gsize i, gsize len) {
     while (i + 8 <= len) {
         uint64_t word;
         memcpy(&word, p + i, 8);
-        if (word & HIGH_BITS)
-            break;
+        // The first byte with its high bit set: the lowest such bit on a little-endian
+        // machine, the highest on a big-endian one.
+        if (const uint64_t high = word & HIGH_BITS)
+            return G_BYTE_ORDER == G_LITTLE_ENDIAN ? i + gsize(__builtin_ctzll(high) >> 3)
+                                                   : i + gsize(__builtin_clzll(high) >> 3);
         i += 8;
     }
     while (i < len && p[i] < 0x80)
