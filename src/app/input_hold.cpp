@@ -81,15 +81,18 @@ gboolean cb_hand_on(gpointer) {
 } // namespace
 
 void input_hold_start(GtkWidget *window) {
-    g_return_if_fail(GTK_IS_WINDOW(window) && gtk_widget_get_window(window) != nullptr);
+    g_return_if_fail(GTK_IS_WINDOW(window));
     g_return_if_fail(!hold.holding);
+    hold.holding = true;
+    // A window not yet realized has had no input to hold.
+    if (!gtk_widget_get_window(window))
+        return;
     // A hold started before the last one's input was handed on keeps that input first.
     if (hold.hand_on_idle)
         g_source_remove(hold.hand_on_idle);
     hold.hand_on_idle = 0;
     if (!hold.window)
         hold.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window)));
-    hold.holding = true;
     gdk_event_handler_set(cb_event, nullptr, nullptr);
 }
 

@@ -48,11 +48,14 @@ DocioFormat format_of(const DocumentInfo *fi) {
     return format;
 }
 
-void fill_buffer(GtkWidget *view, const std::string &text) {
+// A first screen's worth: a maximized window of small print shows some 20 kB.
+constexpr gsize FIRST_SCREEN_BYTES = 64 << 10;
+
+void fill_buffer(GtkWidget *view, const std::string &text, gsize len) {
     GtkTextBuffer *buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
     {
         ModifiedChangedBlock block(view);
-        gtk_text_buffer_set_text(buffer, text.data(), gint(text.size()));
+        gtk_text_buffer_set_text(buffer, text.data(), gint(len));
         GtkTextIter start;
         gtk_text_buffer_get_start_iter(buffer, &start);
         gtk_text_buffer_place_cursor(buffer, &start);
@@ -60,6 +63,17 @@ void fill_buffer(GtkWidget *view, const std::string &text) {
         gtk_text_view_scroll_to_iter(GTK_TEXT_VIEW(view), &start, 0.0, FALSE, 0.0, 0.0);
     }
     menu_sensitivity_from_modified_flag(FALSE);
+}
+
+// The text past the first screen, at the end, as the load's own change: not recorded, the
+// cursor and the view left at the start.
+void append_rest(GtkWidget *view, const std::string &text, gsize from) {
+    GtkTextBuffer *buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
+    ModifiedChangedBlock block(view);
+    GtkTextIter end;
+    gtk_text_buffer_get_end_iter(buffer, &end);
+    gtk_text_buffer_insert(buffer, &end, text.data() + from, gint(text.size() - from));
+    gtk_text_buffer_set_modified(buffer, FALSE);
 }
 
 std::string buffer_text(GtkWidget *view) {
@@ -113,6 +127,16 @@ void add_recent_later(GtkWidget *view, const gchar *path) {
     first_frame_then(view, add_recent, g_strdup(path), g_free);
 }
 
+// What follows the text's going into the buffer.
+void finish_shown(GtkWidget *view, const DocumentInfo *fi, DocioText &doc, bool fresh) {
+    file_apply_line_break(fi);
+    std::string().swap(doc.text);
+    if (fresh && fi->disk.loaded.exists)
+        add_recent_later(view, fi->path);
+    if (doc.cut_at_zero)
+        warn_zero_byte(view, fi->path);
+}
+
 // The failure's message, with the file and the system's reason beneath it.
 void show_save_error(GtkWidget *view, const gchar *path, const GError *error, int error_number) {
     GCharPtr name(g_filename_display_name(path));
@@ -148,7 +172,11 @@ bool file_read_document(GtkWidget *view, DocumentInfo *fi, bool detect_again, Do
         return false;
     }
     DiskState state;
-    disk_state_take(&state, fi->path, bytes.data(), bytes.size());
+    // A large file's digest would hold up its first screen.
+    if (bytes.size() >= FILE_FIRST_SCREEN_FROM)
+        disk_state_take_read(&state, fi->path);
+    else
+        disk_state_take(&state, fi->path, bytes.data(), bytes.size());
     if (!docio_decode(std::move(bytes), wanted, fi->path, doc, error.out())) {
         show_message(view, GTK_MESSAGE_ERROR, error->message);
         return false;
@@ -164,18 +192,39 @@ bool file_read_document(GtkWidget *view, DocumentInfo *fi, bool detect_again, Do
 
 void file_show_document(GtkWidget *view, const DocumentInfo *fi, DocioText &doc, FileShow how) {
     g_return_if_fail(GTK_IS_TEXT_VIEW(view) && fi != nullptr && fi->path != nullptr);
-    if (how == FileShow::FRESH) {
-        longline_prepare_document(view, doc.text.data(), doc.text.size());
-        fill_buffer(view, doc.text);
-    } else {
+    if (how == FileShow::ONE_STEP) {
         replace_buffer_as_one_step(view, doc.text);
+        finish_shown(view, fi, doc, false);
+        return;
     }
-    file_apply_line_break(fi);
-    std::string().swap(doc.text);
-    if (how == FileShow::FRESH && fi->disk.loaded.exists)
-        add_recent_later(view, fi->path);
-    if (doc.cut_at_zero)
-        warn_zero_byte(view, fi->path);
+    longline_prepare_document(view, doc.text.data(), doc.text.size());
+    if (how == FileShow::FIRST_SCREEN) {
+        fill_buffer(view, doc.text, file_first_screen_bytes(doc.text));
+        file_apply_line_break(fi);
+        return;
+    }
+    fill_buffer(view, doc.text, doc.text.size());
+    finish_shown(view, fi, doc, true);
+}
+
+gsize file_first_screen_bytes(const std::string &text) {
+    if (text.size() <= FIRST_SCREEN_BYTES)
+        return text.size();
+    const gsize feed = text.rfind('\n', FIRST_SCREEN_BYTES - 1);
+    if (feed != std::string::npos)
+        return feed + 1;
+    gsize cut = FIRST_SCREEN_BYTES;
+    while (cut > 1 && (guchar(text[cut]) & 0xC0) == 0x80)
+        cut--;
+    if (text[cut - 1] == '\r')
+        cut--;
+    return cut;
+}
+
+void file_show_rest(GtkWidget *view, const DocumentInfo *fi, DocioText &doc) {
+    g_return_if_fail(GTK_IS_TEXT_VIEW(view) && fi != nullptr && fi->path != nullptr);
+    append_rest(view, doc.text, file_first_screen_bytes(doc.text));
+    finish_shown(view, fi, doc, true);
 }
 
 gint file_open_real(GtkWidget *view, DocumentInfo *fi) {
