@@ -9,6 +9,7 @@
 #include "file/charset.h"
 #include "file/disk_state.h"
 #include "file/docio.h"
+#include "file/prefetch.h"
 #include "file/recent.h"
 #include "view/first_frame.h"
 #include "view/indent.h"
@@ -157,30 +158,48 @@ void show_save_error(GtkWidget *view, const gchar *path, const GError *error, in
         run_dialog_message_with_detail(parent, GTK_MESSAGE_ERROR, error->message, "%s", name.get());
 }
 
+// Reads and decodes the file at path, or takes what the start's worker read of it; false after
+// telling the user why it cannot be read.
+bool read_and_decode(GtkWidget *view, const gchar *path, const DocioFormat &wanted, DocioText &doc,
+                     DiskState &state) {
+    if (prefetch_take(path, wanted, doc)) {
+        disk_state_take_read(&state, path);
+        return true;
+    }
+    std::string bytes;
+    DocioDisk disk;
+    GErrorOut error;
+    if (!docio_read_file(path, bytes, disk, error.out())) {
+        show_message(view, GTK_MESSAGE_ERROR, error->message);
+        return false;
+    }
+    // A large file's digest would hold up its first screen.
+    if (bytes.size() >= FILE_FIRST_SCREEN_FROM)
+        disk_state_take_read(&state, path);
+    else
+        disk_state_take(&state, path, bytes.data(), bytes.size());
+    if (!docio_decode(std::move(bytes), wanted, path, doc, error.out())) {
+        show_message(view, GTK_MESSAGE_ERROR, error->message);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
+
+void file_prefetch(const DocumentInfo *fi) {
+    g_return_if_fail(fi != nullptr && fi->path != nullptr);
+    prefetch_start(fi->path, format_of(fi));
+}
 
 bool file_read_document(GtkWidget *view, DocumentInfo *fi, bool detect_again, DocioText &doc) {
     g_return_val_if_fail(GTK_IS_TEXT_VIEW(view) && fi != nullptr && fi->path != nullptr, false);
     DocioFormat wanted = format_of(fi);
     if (detect_again && !fi->forced)
         wanted.charset.clear();
-    std::string bytes;
-    DocioDisk disk;
-    GErrorOut error;
-    if (!docio_read_file(fi->path, bytes, disk, error.out())) {
-        show_message(view, GTK_MESSAGE_ERROR, error->message);
-        return false;
-    }
     DiskState state;
-    // A large file's digest would hold up its first screen.
-    if (bytes.size() >= FILE_FIRST_SCREEN_FROM)
-        disk_state_take_read(&state, fi->path);
-    else
-        disk_state_take(&state, fi->path, bytes.data(), bytes.size());
-    if (!docio_decode(std::move(bytes), wanted, fi->path, doc, error.out())) {
-        show_message(view, GTK_MESSAGE_ERROR, error->message);
+    if (!read_and_decode(view, fi->path, wanted, doc, state))
         return false;
-    }
     fi->lineend = doc.format.lineend;
     fi->lineend_kept = doc.format.kept_lineends ? 1 : 0;
     if (g_strcmp0(fi->charset, doc.format.charset.c_str()) != 0)

@@ -5,6 +5,9 @@
 #include "app/state.h"
 #include "file/docio.h"
 
+// Starts reading fi's file in a worker, for file_read_document to take: at start-up, while
+// the window is being built.
+void file_prefetch(const DocumentInfo *fi);
 // Reads the file of fi into doc and updates fi from it (character set, line ending, disk
 // state); the buffer is not touched. With detect_again the set is detected anew unless it was
 // forced. false, with fi as it was, after showing why the file cannot be read.
