@@ -51,13 +51,17 @@ void set_true(gpointer flag) {
 // waits meanwhile, so that nothing acts on part of the text, and is handled after it, in the
 // order it came.
 void show_rest_after_first_frame(GtkWidget *view, DocumentText &text) {
-    input_hold_start(pub->mw->window);
+    GtkWidget *window = pub->mw->window;
+    input_hold_start(window);
+    // Notices that wait while a grab is held (the long-line one) wait for the rest too.
+    gtk_grab_add(window);
     bool drawn = false;
     first_frame_then(view, set_true, &drawn, nullptr);
     while (!drawn)
         gtk_main_iteration();
     gdk_flush();
     file_show_rest(view, pub->fi, text.doc);
+    gtk_grab_remove(window);
     input_hold_release();
 }
 

@@ -49,8 +49,10 @@ DocioFormat format_of(const DocumentInfo *fi) {
     return format;
 }
 
-// A first screen's worth: a maximized window of small print shows some 20 kB.
+// A first screen's worth: a maximized window of small print shows some 20 kB of lines. A
+// single line wrapped over the screen needs less, and is laid out whole each time it grows.
 constexpr gsize FIRST_SCREEN_BYTES = 64 << 10;
+constexpr gsize FIRST_SCREEN_LINE_BYTES = 16 << 10;
 
 void fill_buffer(GtkWidget *view, const std::string &text, gsize len) {
     GtkTextBuffer *buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
@@ -232,10 +234,9 @@ gsize file_first_screen_bytes(const std::string &text) {
     const gsize feed = text.rfind('\n', FIRST_SCREEN_BYTES - 1);
     if (feed != std::string::npos)
         return feed + 1;
-    gsize cut = FIRST_SCREEN_BYTES;
+    // No line feed in reach: the cut cannot fall between CR and LF.
+    gsize cut = FIRST_SCREEN_LINE_BYTES;
     while (cut > 1 && (guchar(text[cut]) & 0xC0) == 0x80)
-        cut--;
-    if (text[cut - 1] == '\r')
         cut--;
     return cut;
 }

@@ -26,8 +26,8 @@ enum class FileShow {
 void file_show_document(GtkWidget *view, const DocumentInfo *fi, DocioText &doc, FileShow how);
 // A text of this many bytes or more is shown in two steps, its first screen first.
 constexpr gsize FILE_FIRST_SCREEN_FROM = gsize(1) << 20;
-// The bytes of text that go in first: more than a screen holds, ending after a line break
-// when one comes soon enough, and never inside a character or between CR and LF.
+// The bytes of text that go in first: more than a screen holds, ending after a line feed
+// when one comes soon enough, and never inside a character.
 gsize file_first_screen_bytes(const std::string &text);
 // After file_show_document as FIRST_SCREEN: the rest of doc's text goes in, and the document
 // ends as FRESH leaves it.

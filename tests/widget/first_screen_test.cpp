@@ -147,7 +147,7 @@ TEST_F(FirstScreenTest, KeysDuringTheLoadArriveAfterIt) {
 }
 
 TEST(FirstScreenBytes, ThePieceEndsAtALineOrACharacter) {
-    const gsize limit = gsize(64) << 10;
+    const gsize limit = gsize(64) << 10, line = gsize(16) << 10;
     struct Case {
         const char *what;
         std::string text;
@@ -157,9 +157,7 @@ TEST(FirstScreenBytes, ThePieceEndsAtALineOrACharacter) {
         {"after the last line break in reach",
          std::string(limit - 10, 'a') + "\n" + std::string(limit, 'b'), limit - 9},
         {"one long line: at a character's start",
-         std::string(limit - 1, 'a') + "\xc3\xa9" + std::string(100, 'b'), limit - 1},
-        {"one long line: not between CR and LF",
-         std::string(limit - 1, 'a') + "\r\n" + std::string(100, 'b'), limit - 1},
+         std::string(line - 1, 'a') + "\xc3\xa9" + std::string(limit, 'b'), line - 1},
     };
     for (const Case &c : cases)
         EXPECT_EQ(file_first_screen_bytes(c.text), c.want) << c.what;
