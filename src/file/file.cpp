@@ -77,6 +77,11 @@ void append_rest(GtkWidget *view, const std::string &text, gsize from) {
     gtk_text_buffer_get_end_iter(buffer, &end);
     gtk_text_buffer_insert(buffer, &end, text.data() + from, gint(text.size() - from));
     gtk_text_buffer_set_modified(buffer, FALSE);
+    // As after a load in one piece: the view lays the cursor's line out now, once, where its
+    // background work would lay a long line out twice.
+    GtkTextIter start;
+    gtk_text_buffer_get_start_iter(buffer, &start);
+    gtk_text_view_scroll_to_iter(GTK_TEXT_VIEW(view), &start, 0.0, FALSE, 0.0, 0.0);
 }
 
 std::string buffer_text(GtkWidget *view) {
