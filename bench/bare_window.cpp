@@ -1,11 +1,44 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The bare GTK+ 2 program the start-up benchmark compares vellit with: a window with a menu
-// bar (five menus of stock items) over a text view in a scrolled window, titled like vellit's
-// empty document.
+// The bare GTK+ 2 program the start-up and open benchmarks compare vellit with: a window with a
+// menu bar (five menus of stock items) over a text view in a scrolled window. Given a file, it
+// reads it whole with g_file_get_contents (converting it from a named set) and sets it into the
+// view with gtk_text_buffer_set_text; it is titled like vellit's window for the same document.
+// Like an editor, it shows its window first and leaves the cursor at the start, in view, which
+// is also the fastest way for the toolkit (tried against filling the view before showing it,
+// and against leaving the first layout to the view's idle handlers).
+//   bench_bare_window [--font=NAME] [--wrap=char|word] [--charset=SET] [FILE]
+#include <cstring>
 #include <gtk/gtk.h>
 #include <initializer_list>
 
 namespace {
+
+struct Options {
+    const char *font = nullptr;
+    GtkWrapMode wrap = GTK_WRAP_NONE;
+    const char *charset = nullptr;
+    const char *file = nullptr;
+};
+
+const char *value_of(const char *arg, const char *name) {
+    size_t n = strlen(name);
+    return strncmp(arg, name, n) == 0 ? arg + n : nullptr;
+}
+
+Options parse(int argc, char **argv) {
+    Options opts;
+    for (int i = 1; i < argc; i++) {
+        if (const char *v = value_of(argv[i], "--font="))
+            opts.font = v;
+        else if (const char *w = value_of(argv[i], "--wrap="))
+            opts.wrap = strcmp(w, "char") == 0 ? GTK_WRAP_CHAR : GTK_WRAP_WORD;
+        else if (const char *c = value_of(argv[i], "--charset="))
+            opts.charset = c;
+        else
+            opts.file = argv[i];
+    }
+    return opts;
+}
 
 void stock_menu(GtkWidget *bar, const char *label, std::initializer_list<const char *> ids) {
     GtkWidget *menu = gtk_menu_new();
@@ -17,16 +50,7 @@ void stock_menu(GtkWidget *bar, const char *label, std::initializer_list<const c
     gtk_menu_shell_append(GTK_MENU_SHELL(bar), item);
 }
 
-} // namespace
-
-int main(int argc, char **argv) {
-    gtk_init(&argc, &argv);
-    GtkWidget *window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_default_size(GTK_WINDOW(window), 600, 400);
-    g_signal_connect(window, "delete-event", G_CALLBACK(gtk_main_quit), nullptr);
-    GtkWidget *vbox = gtk_vbox_new(FALSE, 0);
-    gtk_container_add(GTK_CONTAINER(window), vbox);
-
+GtkWidget *menu_bar() {
     GtkWidget *bar = gtk_menu_bar_new();
     stock_menu(bar, "_File",
                {GTK_STOCK_NEW, GTK_STOCK_OPEN, GTK_STOCK_SAVE, GTK_STOCK_SAVE_AS,
@@ -37,7 +61,42 @@ int main(int argc, char **argv) {
     stock_menu(bar, "_Search", {GTK_STOCK_FIND, GTK_STOCK_FIND_AND_REPLACE, GTK_STOCK_JUMP_TO});
     stock_menu(bar, "_Options", {GTK_STOCK_SELECT_FONT});
     stock_menu(bar, "_Help", {GTK_STOCK_ABOUT});
-    gtk_box_pack_start(GTK_BOX(vbox), bar, FALSE, FALSE, 0);
+    return bar;
+}
+
+void set_file(GtkWidget *view, const Options &opts) {
+    gchar *text = nullptr;
+    gsize len = 0;
+    if (!g_file_get_contents(opts.file, &text, &len, nullptr))
+        return;
+    if (opts.charset) {
+        gchar *raw = text;
+        text = g_convert(raw, gssize(len), "UTF-8", opts.charset, nullptr, &len, nullptr);
+        g_free(raw);
+    }
+    if (!text)
+        return;
+    GtkTextBuffer *buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
+    gtk_text_buffer_set_text(buffer, text, gint(len));
+    g_free(text);
+    // The first lines are laid out at once, and only once.
+    GtkTextIter start;
+    gtk_text_buffer_get_start_iter(buffer, &start);
+    gtk_text_buffer_place_cursor(buffer, &start);
+    gtk_text_view_scroll_to_iter(GTK_TEXT_VIEW(view), &start, 0.0, FALSE, 0.0, 0.0);
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    gtk_init(&argc, &argv);
+    const Options opts = parse(argc, argv);
+    GtkWidget *window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_default_size(GTK_WINDOW(window), 600, 400);
+    g_signal_connect(window, "delete-event", G_CALLBACK(gtk_main_quit), nullptr);
+    GtkWidget *vbox = gtk_vbox_new(FALSE, 0);
+    gtk_container_add(GTK_CONTAINER(window), vbox);
+    gtk_box_pack_start(GTK_BOX(vbox), menu_bar(), FALSE, FALSE, 0);
 
     GtkWidget *sw = gtk_scrolled_window_new(nullptr, nullptr);
     gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(sw), GTK_POLICY_AUTOMATIC,
@@ -45,16 +104,18 @@ int main(int argc, char **argv) {
     gtk_box_pack_start(GTK_BOX(vbox), sw, TRUE, TRUE, 0);
     GtkWidget *view = gtk_text_view_new();
     gtk_container_add(GTK_CONTAINER(sw), view);
-    if (argc > 1) { // the file-open benchmark hands a file to show
-        gchar *contents = nullptr;
-        gsize length = 0;
-        if (g_file_get_contents(argv[1], &contents, &length, nullptr))
-            gtk_text_buffer_set_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(view)), contents,
-                                     gssize(length));
-        g_free(contents);
+    if (opts.font) {
+        PangoFontDescription *font = pango_font_description_from_string(opts.font);
+        gtk_widget_modify_font(view, font);
+        pango_font_description_free(font);
     }
-    gtk_window_set_title(GTK_WINDOW(window), argc > 1 ? argv[1] : "(Untitled)");
+    gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(view), opts.wrap);
+    gchar *title = opts.file ? g_path_get_basename(opts.file) : g_strdup("(Untitled)");
+    gtk_window_set_title(GTK_WINDOW(window), title);
+    g_free(title);
     gtk_widget_show_all(window);
+    if (opts.file)
+        set_file(view, opts);
     gtk_main();
     return 0;
 }

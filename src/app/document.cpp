@@ -2,8 +2,10 @@
 #include "app/document.h"
 
 #include "app/drafting.h"
+#include "app/input_hold.h"
 #include "file/file.h"
 #include "view/cursor.h"
+#include "view/first_frame.h"
 #include "view/longline.h"
 #include "view/undo.h"
 #include "view/view.h"
@@ -37,10 +39,37 @@ void fill_empty(GtkWidget *view) {
     gtk_text_buffer_set_modified(buffer, FALSE);
 }
 
+bool in_two_steps(DocumentFill how, const DocumentText &text) {
+    return how == DocumentFill::READ && text.doc.text.size() >= FILE_FIRST_SCREEN_FROM;
+}
+
+void set_true(gpointer flag) {
+    *static_cast<bool *>(flag) = true;
+}
+
+// The first screen of a large text is drawn before the rest goes in. Input to the window
+// waits meanwhile, so that nothing acts on part of the text, and is handled after it, in the
+// order it came.
+void show_rest_after_first_frame(GtkWidget *view, DocumentText &text) {
+    GtkWidget *window = pub->mw->window;
+    input_hold_start(window);
+    // Notices that wait while a grab is held (the long-line one) wait for the rest too.
+    gtk_grab_add(window);
+    bool drawn = false;
+    first_frame_then(view, set_true, &drawn, nullptr);
+    while (!drawn)
+        gtk_main_iteration();
+    gdk_flush();
+    file_show_rest(view, pub->fi, text.doc);
+    gtk_grab_remove(window);
+    input_hold_release();
+}
+
 void fill(GtkWidget *view, const DocumentInfo *fi, DocumentFill how, DocumentText &text) {
     switch (how) {
     case DocumentFill::READ:
-        file_show_document(view, fi, text.doc, FileShow::FRESH);
+        file_show_document(view, fi, text.doc,
+                           in_two_steps(how, text) ? FileShow::FIRST_SCREEN : FileShow::FRESH);
         break;
     case DocumentFill::REREAD:
         file_show_document(view, fi, text.doc, FileShow::ONE_STEP);
@@ -62,6 +91,7 @@ void document_make_current(DocumentInfoPtr fi, DocumentFill how, DocumentText te
     g_return_if_fail(fi != nullptr);
     GtkWidget *view = pub->mw->view;
     GtkTextBuffer *buffer = pub->mw->buffer;
+    const bool two_steps = in_two_steps(how, text);
     fill(view, fi.get(), how, text);
     document_info_make_current(std::move(fi));
     // A reread is one more step of the history; a recovered text has cleared it already.
@@ -71,6 +101,8 @@ void document_make_current(DocumentInfoPtr fi, DocumentFill how, DocumentText te
     if (!gtk_text_buffer_get_modified(buffer))
         drafting_discard();
     force_call_cb_modified_changed(view);
+    if (two_steps)
+        show_rest_after_first_frame(view, text);
     if (how == DocumentFill::RECOVERED)
         scroll_to_cursor(view, 0.25);
 }

@@ -26,5 +26,6 @@ struct DiskState {
     bool known;        // false: nothing taken yet (an untitled document)
     DiskStat loaded;   // as the program last read or wrote the file
     guint8 digest[16]; // of the bytes read or written then
+    guint digest_job;  // not 0: the digest is still being taken, by a worker
     DiskStat seen;     // as last looked at: a change seen once is reported once
 };

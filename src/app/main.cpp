@@ -128,6 +128,9 @@ int main(int argc, char **argv) {
         jump_linenum = file.line;
         column = file.column;
     }
+    // Read while the toolkit starts and the window is built.
+    if (pub->fi->path)
+        file_prefetch(pub->fi);
 
     open_display(&argc, &argv);
     g_set_application_name("Vellit");

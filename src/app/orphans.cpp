@@ -5,6 +5,7 @@
 #include "app/dialog.h"
 #include "app/document.h"
 #include "app/gptr.h"
+#include "app/input_hold.h"
 #include "app/notice.h"
 #include "app/recovery.h"
 #include "app/spawn.h"
@@ -29,7 +30,7 @@ constexpr guint MAP_WAIT_MS = 2000;
 struct OrphansState {
     std::string handed_over; // a draft file named by the process that started this one
     bool recovered_here = false;
-    bool held = false; // the document takes no edits until the offer is over
+    bool held = false; // input to the window waits until the offer is over
     gulong map_handler = 0;
     guint map_timeout = 0;
 };
@@ -200,12 +201,16 @@ void take_handed_over() {
             recover_here(entry, folder);
 }
 
-// Edits wait for the offer: a recovered text would take the place of what was typed.
+// Input to the window waits for the offer, and is handled after it in the order it came: a
+// recovered text would otherwise take the place of what was typed.
 void hold_document(bool hold) {
     if (hold == orphans.held)
         return;
     orphans.held = hold;
-    gtk_text_view_set_editable(GTK_TEXT_VIEW(pub->mw->view), !hold);
+    if (hold)
+        input_hold_start(pub->mw->window);
+    else
+        input_hold_release();
 }
 
 gboolean cb_offer(gpointer) {

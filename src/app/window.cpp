@@ -7,9 +7,17 @@
 #include "app/menu_items.h"
 #include "app/notice.h"
 #include "file/filename.h"
+#include "view/first_frame.h"
 #include "view/view.h"
 
 namespace {
+
+// Looking the icon up reads the icon theme, which the first frame need not wait for. A default
+// set after the window was realized reaches later windows only, so the window gets its own.
+void set_icon(gpointer window) {
+    gtk_window_set_default_icon_name("vellit");
+    gtk_window_set_icon_name(GTK_WINDOW(window), "vellit");
+}
 
 // Save is insensitive only for a document that is not modified and whose file exists; Reload
 // is sensitive only while there is a file to read.
@@ -45,7 +53,6 @@ EditorWindow *create_main_window() {
 
     GtkWidget *window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_widget_set_name(window, "Vellit");
-    gtk_window_set_default_icon_name("vellit");
     // Quit decides first; hiding afterwards keeps the widgets alive until main returns.
     g_signal_connect(window, "delete-event", G_CALLBACK(on_file_quit), nullptr);
     g_signal_connect_after(window, "delete-event", G_CALLBACK(gtk_widget_hide_on_delete), nullptr);
@@ -68,6 +75,7 @@ EditorWindow *create_main_window() {
 
     GtkWidget *view = create_text_view(cb_document_modified);
     gtk_container_add(GTK_CONTAINER(sw), view);
+    first_frame_then(view, set_icon, window, nullptr);
 
     mw->window = window;
     mw->view = view;

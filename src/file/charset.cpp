@@ -79,8 +79,11 @@ gsize skip_ascii(const guchar *p, gsize i, gsize len) {
     while (i + 8 <= len) {
         uint64_t word;
         memcpy(&word, p + i, 8);
-        if (word & HIGH_BITS)
-            break;
+        // The first byte with its high bit set: the lowest such bit on a little-endian
+        // machine, the highest on a big-endian one.
+        if (const uint64_t high = word & HIGH_BITS)
+            return G_BYTE_ORDER == G_LITTLE_ENDIAN ? i + gsize(__builtin_ctzll(high) >> 3)
+                                                   : i + gsize(__builtin_clzll(high) >> 3);
         i += 8;
     }
     while (i < len && p[i] < 0x80)
@@ -102,9 +105,7 @@ bool utf8_check(Bytes b, gsize *first_high) {
     while (i < len) {
         guint c = p[i];
         if (c < 0x80) {
-            i++;
-            while (i < len && p[i] < 0x80)
-                i++;
+            i = skip_ascii(p, i + 1, len);
         } else if (c < 0xE0) {
             if (c < 0xC2 || i + 1 >= len || !is_cont(p[i + 1]))
                 return false;

@@ -6,9 +6,19 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <memory>
+#include <string>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
+
+void stat_of(const struct stat &st, DiskStat *out) {
+    *out = DiskStat{true, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+}
 
 // False when the state cannot be told (a folder on the way that may not be searched).
 bool stat_now(const gchar *path, DiskStat *out, bool *regular) {
@@ -17,12 +27,7 @@ bool stat_now(const gchar *path, DiskStat *out, bool *regular) {
     *regular = false;
     if (stat(path, &st) != 0)
         return errno == ENOENT || errno == ENOTDIR;
-    out->exists = true;
-    out->dev = st.st_dev;
-    out->ino = st.st_ino;
-    out->size = st.st_size;
-    out->mtime = st.st_mtim;
-    out->ctime = st.st_ctim;
+    stat_of(st, out);
     *regular = S_ISREG(st.st_mode);
     return true;
 }
@@ -46,15 +51,104 @@ void digest_of(const gchar *data, gsize len, guint8 out[16]) {
     g_checksum_free(sum);
 }
 
-bool holds_taken_bytes(const DiskState *state, const gchar *path) {
-    gchar *bytes = nullptr;
-    gsize len = 0;
-    if (!g_file_get_contents(path, &bytes, &len, nullptr))
+// The digest of the file at path, read in pieces; false when it cannot be read, or when
+// expected is given and the file is not (or no longer) the one it describes.
+bool digest_file(const gchar *path, const DiskStat *expected, guint8 out[16]) {
+    // Not blocking: a FIFO put in the file's place must not hang the reader.
+    const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
         return false;
-    GCharPtr owner(bytes);
+    GChecksum *sum = g_checksum_new(G_CHECKSUM_MD5);
+    std::vector<guchar> piece(gsize(1) << 20);
+    struct stat st;
+    DiskStat now;
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    stat_of(st, &now);
+    ok = ok && (!expected || same_stat(now, *expected));
+    for (ssize_t n = 1; ok && n != 0;) {
+        n = read(fd, piece.data(), piece.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n >= 0;
+        if (n > 0)
+            g_checksum_update(sum, piece.data(), n);
+    }
+    ok = ok && fstat(fd, &st) == 0;
+    stat_of(st, &now);
+    ok = ok && (!expected || same_stat(now, *expected));
+    close(fd);
+    gsize len = 16;
+    g_checksum_get_digest(sum, out, &len);
+    g_checksum_free(sum);
+    return ok;
+}
+
+struct DigestJob {
+    std::string path;
+    DiskStat expected;
+    GMutex lock;
+    GCond done_cond;
+    bool done = false;
+    bool valid = false;
+    guint8 digest[16] = {};
+    DigestJob(const gchar *p, const DiskStat &e) : path(p), expected(e) {
+        g_mutex_init(&lock);
+        g_cond_init(&done_cond);
+    }
+    ~DigestJob() {
+        g_mutex_clear(&lock);
+        g_cond_clear(&done_cond);
+    }
+};
+
+// Jobs by number, the newest few kept for the states that name them (copies of a record
+// share one); a state whose job is gone counts as holding other bytes.
+constexpr gsize KEPT_JOBS = 16;
+struct DigestJobs {
+    std::map<guint, std::shared_ptr<DigestJob>> by_number;
+    guint last = 0;
+};
+DigestJobs jobs;
+
+gpointer digest_in_worker(gpointer data) {
+    std::unique_ptr<std::shared_ptr<DigestJob>> ref(
+        static_cast<std::shared_ptr<DigestJob> *>(data));
+    DigestJob &job = **ref;
     guint8 digest[16];
-    digest_of(bytes, len, digest);
-    return memcmp(digest, state->digest, sizeof digest) == 0;
+    const bool valid = digest_file(job.path.c_str(), &job.expected, digest);
+    g_mutex_lock(&job.lock);
+    memcpy(job.digest, digest, sizeof digest);
+    job.valid = valid;
+    job.done = true;
+    g_cond_broadcast(&job.done_cond);
+    g_mutex_unlock(&job.lock);
+    return nullptr;
+}
+
+// The digest taken, waiting for its worker if need be; null when there is none to compare.
+const guint8 *taken_digest(DiskState *state) {
+    if (state->digest_job == 0)
+        return state->digest;
+    auto found = jobs.by_number.find(state->digest_job);
+    if (found == jobs.by_number.end())
+        return nullptr;
+    DigestJob &job = *found->second;
+    g_mutex_lock(&job.lock);
+    while (!job.done)
+        g_cond_wait(&job.done_cond, &job.lock);
+    const bool valid = job.valid;
+    memcpy(state->digest, job.digest, sizeof state->digest);
+    g_mutex_unlock(&job.lock);
+    if (!valid)
+        return nullptr;
+    state->digest_job = 0;
+    return state->digest;
+}
+
+bool holds_taken_bytes(DiskState *state, const gchar *path) {
+    const guint8 *taken = taken_digest(state);
+    guint8 digest[16];
+    return taken && digest_file(path, nullptr, digest) && memcmp(digest, taken, 16) == 0;
 }
 
 } // namespace
@@ -65,6 +159,26 @@ void disk_state_take(DiskState *state, const gchar *path, const gchar *data, gsi
     state->known = stat_now(path, &state->loaded, &regular);
     state->seen = state->loaded;
     digest_of(data ? data : "", data ? len : 0, state->digest);
+    state->digest_job = 0;
+}
+
+void disk_state_take_read(DiskState *state, const gchar *path) {
+    g_return_if_fail(state != nullptr && path != nullptr);
+    bool regular = false;
+    state->known = stat_now(path, &state->loaded, &regular);
+    state->seen = state->loaded;
+    memset(state->digest, 0, sizeof state->digest);
+    auto job = std::make_shared<DigestJob>(path, state->loaded);
+    state->digest_job = ++jobs.last;
+    jobs.by_number[state->digest_job] = job;
+    while (jobs.by_number.size() > KEPT_JOBS)
+        jobs.by_number.erase(jobs.by_number.begin());
+    g_thread_unref(g_thread_new("digest", digest_in_worker, new std::shared_ptr<DigestJob>(job)));
+}
+
+void disk_state_settle(DiskState *state) {
+    g_return_if_fail(state != nullptr);
+    taken_digest(state);
 }
 
 void disk_state_clear(DiskState *state) {

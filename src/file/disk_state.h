@@ -22,6 +22,13 @@ enum DiskSince {
 
 // The file at path has just been read or written and holds len bytes of data.
 void disk_state_take(DiskState *state, const gchar *path, const gchar *data, gsize len);
+// As disk_state_take for a file just read, but the digest is taken by a worker that reads
+// the file again, so that a large file's opening does not wait for it. A file that has
+// changed by the time the worker reads it counts as holding other bytes.
+void disk_state_take_read(DiskState *state, const gchar *path);
+// Waits until a worker has taken the state's digest: what the state holds then no longer
+// depends on when the file changes (for tests).
+void disk_state_settle(DiskState *state);
 // Forgets the file, as for an untitled document.
 void disk_state_clear(DiskState *state);
 // One stat of path, compared; the file is read only when its size is still the one taken. The

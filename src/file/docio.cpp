@@ -7,6 +7,7 @@
 #include "app/i18n.h"
 #include "file/charset.h"
 #include "file/charset_check.h"
+#include "file/readall.h"
 #include "file/safewrite.h"
 
 #include <cstring>
@@ -122,10 +123,8 @@ bool docio_read_file(const gchar *path, std::string &bytes, DocioDisk &disk, GEr
         set_named_error(error, DOCIO_ERROR_TOO_LARGE, _("'%s' is too large to be edited"), path);
         return false;
     }
-    gchar *contents = nullptr;
-    gsize len = 0;
     GErrorOut read_error;
-    if (!g_file_get_contents(path, &contents, &len, read_error.out())) {
+    if (!readall_file(path, bytes, read_error.out())) {
         // Only a file that is not there starts a new document. A path through a folder
         // without search permission, or one too long, says nothing of whether a file is
         // there, and a path through a file can never hold one: those are errors.
@@ -134,8 +133,6 @@ bool docio_read_file(const gchar *path, std::string &bytes, DocioDisk &disk, GEr
         g_propagate_error(error, g_error_copy(read_error.get()));
         return false;
     }
-    GCharPtr owned(contents);
-    bytes.assign(contents, len);
     disk.exists = stat(path, &disk.st) == 0;
     return true;
 }
@@ -166,14 +163,18 @@ bool docio_decode(std::string bytes, const DocioFormat &wanted, const gchar *pat
     if (cut)
         bytes.resize(zero);
     if (!decoded) {
+        bool known_valid = false;
         if (charset.empty()) {
             const gchar *detected = detect_charset(bytes.c_str());
             charset = charset_check_choose(bytes.data(), bytes.size(),
                                            detected ? detected : get_default_charset(),
                                            charset_check_locale());
+            // Detection names UTF-8 only for text it has found valid, and the check keeps it.
+            known_valid = detected && names_utf8(detected) && names_utf8(charset);
         }
         // Valid UTF-8 read as UTF-8 is taken as it is, without a conversion.
-        bool as_is = !had_bytes || (names_utf8(charset) && charset_utf8_valid(bytes.c_str()));
+        bool as_is = !had_bytes ||
+                     (names_utf8(charset) && (known_valid || charset_utf8_valid(bytes.c_str())));
         if (!as_is && !convert_to_utf8(bytes, charset, fell_back, error))
             return false;
     }

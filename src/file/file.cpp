@@ -9,7 +9,9 @@
 #include "file/charset.h"
 #include "file/disk_state.h"
 #include "file/docio.h"
+#include "file/prefetch.h"
 #include "file/recent.h"
+#include "view/first_frame.h"
 #include "view/indent.h"
 #include "view/keyval.h"
 #include "view/longline.h"
@@ -47,11 +49,16 @@ DocioFormat format_of(const DocumentInfo *fi) {
     return format;
 }
 
-void fill_buffer(GtkWidget *view, const std::string &text) {
+// A first screen's worth: a maximized window of small print shows some 20 kB of lines. A
+// single line wrapped over the screen needs less, and is laid out whole each time it grows.
+constexpr gsize FIRST_SCREEN_BYTES = 64 << 10;
+constexpr gsize FIRST_SCREEN_LINE_BYTES = 16 << 10;
+
+void fill_buffer(GtkWidget *view, const std::string &text, gsize len) {
     GtkTextBuffer *buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
     {
         ModifiedChangedBlock block(view);
-        gtk_text_buffer_set_text(buffer, text.data(), gint(text.size()));
+        gtk_text_buffer_set_text(buffer, text.data(), gint(len));
         GtkTextIter start;
         gtk_text_buffer_get_start_iter(buffer, &start);
         gtk_text_buffer_place_cursor(buffer, &start);
@@ -59,6 +66,22 @@ void fill_buffer(GtkWidget *view, const std::string &text) {
         gtk_text_view_scroll_to_iter(GTK_TEXT_VIEW(view), &start, 0.0, FALSE, 0.0, 0.0);
     }
     menu_sensitivity_from_modified_flag(FALSE);
+}
+
+// The text past the first screen, at the end, as the load's own change: not recorded, the
+// cursor and the view left at the start.
+void append_rest(GtkWidget *view, const std::string &text, gsize from) {
+    GtkTextBuffer *buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
+    ModifiedChangedBlock block(view);
+    GtkTextIter end;
+    gtk_text_buffer_get_end_iter(buffer, &end);
+    gtk_text_buffer_insert(buffer, &end, text.data() + from, gint(text.size() - from));
+    gtk_text_buffer_set_modified(buffer, FALSE);
+    // As after a load in one piece: the view lays the cursor's line out now, once, where its
+    // background work would lay a long line out twice.
+    GtkTextIter start;
+    gtk_text_buffer_get_start_iter(buffer, &start);
+    gtk_text_view_scroll_to_iter(GTK_TEXT_VIEW(view), &start, 0.0, FALSE, 0.0, 0.0);
 }
 
 std::string buffer_text(GtkWidget *view) {
@@ -101,6 +124,25 @@ void replace_buffer_as_one_step(GtkWidget *view, const std::string &text) {
     gtk_text_buffer_get_iter_at_offset(buffer, &start, cursor);
     gtk_text_buffer_place_cursor(buffer, &start);
     gtk_text_buffer_set_modified(buffer, FALSE);
+}
+
+void add_recent(gpointer path) {
+    recent_add_file(static_cast<const gchar *>(path));
+}
+
+// The toolkit reads the whole list on its first use: that waits until the text is on screen.
+void add_recent_later(GtkWidget *view, const gchar *path) {
+    first_frame_then(view, add_recent, g_strdup(path), g_free);
+}
+
+// What follows the text's going into the buffer.
+void finish_shown(GtkWidget *view, const DocumentInfo *fi, DocioText &doc, bool fresh) {
+    file_apply_line_break(fi);
+    std::string().swap(doc.text);
+    if (fresh && fi->disk.loaded.exists)
+        add_recent_later(view, fi->path);
+    if (doc.cut_at_zero)
+        warn_zero_byte(view, fi->path);
 }
 
 // The failure's message, with the file and the system's reason beneath it.
@@ -155,26 +197,48 @@ bool write_document(GtkWidget *view, const gchar *path, const std::string &bytes
     return docio_write_file(path, bytes, disk, error.out(), true);
 }
 
+// Reads and decodes the file at path, or takes what the start's worker read of it; false after
+// telling the user why it cannot be read.
+bool read_and_decode(GtkWidget *view, const gchar *path, const DocioFormat &wanted, DocioText &doc,
+                     DiskState &state) {
+    if (prefetch_take(path, wanted, doc)) {
+        disk_state_take_read(&state, path);
+        return true;
+    }
+    std::string bytes;
+    DocioDisk disk;
+    GErrorOut error;
+    if (!docio_read_file(path, bytes, disk, error.out())) {
+        show_message(view, GTK_MESSAGE_ERROR, error->message);
+        return false;
+    }
+    // A large file's digest would hold up its first screen.
+    if (bytes.size() >= FILE_FIRST_SCREEN_FROM)
+        disk_state_take_read(&state, path);
+    else
+        disk_state_take(&state, path, bytes.data(), bytes.size());
+    if (!docio_decode(std::move(bytes), wanted, path, doc, error.out())) {
+        show_message(view, GTK_MESSAGE_ERROR, error->message);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
+
+void file_prefetch(const DocumentInfo *fi) {
+    g_return_if_fail(fi != nullptr && fi->path != nullptr);
+    prefetch_start(fi->path, format_of(fi));
+}
 
 bool file_read_document(GtkWidget *view, DocumentInfo *fi, bool detect_again, DocioText &doc) {
     g_return_val_if_fail(GTK_IS_TEXT_VIEW(view) && fi != nullptr && fi->path != nullptr, false);
     DocioFormat wanted = format_of(fi);
     if (detect_again && !fi->forced)
         wanted.charset.clear();
-    std::string bytes;
-    DocioDisk disk;
-    GErrorOut error;
-    if (!docio_read_file(fi->path, bytes, disk, error.out())) {
-        show_message(view, GTK_MESSAGE_ERROR, error->message);
-        return false;
-    }
     DiskState state;
-    disk_state_take(&state, fi->path, bytes.data(), bytes.size());
-    if (!docio_decode(std::move(bytes), wanted, fi->path, doc, error.out())) {
-        show_message(view, GTK_MESSAGE_ERROR, error->message);
+    if (!read_and_decode(view, fi->path, wanted, doc, state))
         return false;
-    }
     fi->lineend = doc.format.lineend;
     fi->lineend_kept = doc.format.kept_lineends ? 1 : 0;
     if (g_strcmp0(fi->charset, doc.format.charset.c_str()) != 0)
@@ -186,18 +250,38 @@ bool file_read_document(GtkWidget *view, DocumentInfo *fi, bool detect_again, Do
 
 void file_show_document(GtkWidget *view, const DocumentInfo *fi, DocioText &doc, FileShow how) {
     g_return_if_fail(GTK_IS_TEXT_VIEW(view) && fi != nullptr && fi->path != nullptr);
-    if (how == FileShow::FRESH) {
-        longline_prepare_document(view, doc.text.data(), doc.text.size());
-        fill_buffer(view, doc.text);
-    } else {
+    if (how == FileShow::ONE_STEP) {
         replace_buffer_as_one_step(view, doc.text);
+        finish_shown(view, fi, doc, false);
+        return;
     }
-    file_apply_line_break(fi);
-    std::string().swap(doc.text);
-    if (how == FileShow::FRESH && fi->disk.loaded.exists)
-        recent_add_file(fi->path);
-    if (doc.cut_at_zero)
-        warn_zero_byte(view, fi->path);
+    longline_prepare_document(view, doc.text.data(), doc.text.size());
+    if (how == FileShow::FIRST_SCREEN) {
+        fill_buffer(view, doc.text, file_first_screen_bytes(doc.text));
+        file_apply_line_break(fi);
+        return;
+    }
+    fill_buffer(view, doc.text, doc.text.size());
+    finish_shown(view, fi, doc, true);
+}
+
+gsize file_first_screen_bytes(const std::string &text) {
+    if (text.size() <= FIRST_SCREEN_BYTES)
+        return text.size();
+    const gsize feed = text.rfind('\n', FIRST_SCREEN_BYTES - 1);
+    if (feed != std::string::npos)
+        return feed + 1;
+    // No line feed in reach: the cut cannot fall between CR and LF.
+    gsize cut = FIRST_SCREEN_LINE_BYTES;
+    while (cut > 1 && (guchar(text[cut]) & 0xC0) == 0x80)
+        cut--;
+    return cut;
+}
+
+void file_show_rest(GtkWidget *view, const DocumentInfo *fi, DocioText &doc) {
+    g_return_if_fail(GTK_IS_TEXT_VIEW(view) && fi != nullptr && fi->path != nullptr);
+    append_rest(view, doc.text, file_first_screen_bytes(doc.text));
+    finish_shown(view, fi, doc, true);
 }
 
 gint file_open_real(GtkWidget *view, DocumentInfo *fi) {
@@ -229,7 +313,7 @@ gint file_save_real(GtkWidget *view, DocumentInfo *fi) {
     disk_state_take(&fi->disk, fi->path, bytes.data(), bytes.size());
     std::string().swap(bytes);
     gtk_text_buffer_set_modified(gtk_text_view_get_buffer(GTK_TEXT_VIEW(view)), FALSE);
-    recent_add_file(fi->path);
+    add_recent_later(view, fi->path);
     // A save that converted kept line endings makes Return insert LF again.
     file_apply_line_break(fi);
     return 0;

@@ -54,16 +54,20 @@ void convert_line_ending(gchar **text, gint lineend) {
 
 gboolean lineend_is_mixed(const gchar *text, gint lineend) {
     g_return_val_if_fail(text != nullptr, FALSE);
-    for (const gchar *p = strpbrk(text, "\r\n"); p; p = strpbrk(p + 1, "\r\n")) {
-        gint here = LINEEND_LF;
-        if (*p == '\r') {
-            here = p[1] == '\n' ? LINEEND_CR_LF : LINEEND_CR;
-            if (here == LINEEND_CR_LF)
-                p++;
-        }
-        if (here != (lineend == LINEEND_CR || lineend == LINEEND_CR_LF ? lineend : LINEEND_LF))
+    // Whole-text scans for the one byte that breaks the style: the text may be large.
+    const gchar *end = text + strlen(text);
+    if (lineend == LINEEND_CR)
+        return memchr(text, '\n', end - text) != nullptr;
+    if (lineend != LINEEND_CR_LF)
+        return memchr(text, '\r', end - text) != nullptr;
+    for (auto p = static_cast<const gchar *>(memchr(text, '\n', end - text)); p;
+         p = static_cast<const gchar *>(memchr(p + 1, '\n', end - p - 1)))
+        if (p == text || p[-1] != '\r')
             return TRUE;
-    }
+    for (auto p = static_cast<const gchar *>(memchr(text, '\r', end - text)); p;
+         p = static_cast<const gchar *>(memchr(p + 1, '\r', end - p - 1)))
+        if (p[1] != '\n')
+            return TRUE;
     return FALSE;
 }
 

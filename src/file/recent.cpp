@@ -4,21 +4,89 @@
 
 #include "app/gptr.h"
 
-#include <cerrno>
+#include <cstdlib>
+#include <gio/gio.h>
+#include <glib/gstdio.h>
 #include <gtk/gtk.h>
+#include <string>
 
 namespace {
 
-// The toolkit keeps the list in the user's data folder but never creates it, and a new
-// account has none: create it as the desktop's other programs do.
-void make_data_folder() {
-    static bool made = false;
-    if (made)
-        return;
-    made = true;
-    const gchar *dir = g_get_user_data_dir();
-    if (g_mkdir_with_parents(dir, 0700) != 0)
-        g_debug("cannot create %s: %s", dir, g_strerror(errno));
+// The list's place and the record of one use are those of the toolkit's recent manager, which
+// reads the same file (and notices when it changes). The manager would read the whole list on
+// the main thread and write it back there; this is done in a worker instead, one use after the
+// other, so that no two writes of this process lose each other's item.
+constexpr char LIST_NAME[] = "recently-used.xbel";
+constexpr char UNKNOWN_MIME_TYPE[] = "application/octet-stream";
+constexpr gint64 SECONDS_PER_DAY = 60 * 60 * 24;
+
+struct RecentUse {
+    std::string uri;
+    std::string app_name;
+    std::string app_exec;
+    gint max_age_days; // the toolkit's setting: older items are dropped (none when negative)
+};
+
+std::string mime_type_of(const gchar *uri) {
+    GObjectPtr<GFile> file(g_file_new_for_uri(uri));
+    GObjectPtr<GFileInfo> info(g_file_query_info(file.get(), G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE,
+                                                 G_FILE_QUERY_INFO_NONE, nullptr, nullptr));
+    const gchar *type = info ? g_file_info_get_content_type(info.get()) : nullptr;
+    GCharPtr mime(type ? g_content_type_get_mime_type(type) : nullptr);
+    return mime ? mime.get() : UNKNOWN_MIME_TYPE;
+}
+
+void drop_old_items(GBookmarkFile *list, gint max_age_days) {
+    const gint64 now = g_get_real_time() / G_USEC_PER_SEC;
+    GStrvPtr uris(g_bookmark_file_get_uris(list, nullptr));
+    for (gchar **uri = uris.get(); *uri; uri++) {
+        GDateTime *modified = g_bookmark_file_get_modified_date_time(list, *uri, nullptr);
+        if (modified && (now - g_date_time_to_unix(modified)) / SECONDS_PER_DAY > max_age_days)
+            g_bookmark_file_remove_item(list, *uri, nullptr);
+    }
+}
+
+void record_use(const RecentUse &use) {
+    GCharPtr path(g_build_filename(g_get_user_data_dir(), LIST_NAME, nullptr));
+    GBookmarkFile *list = g_bookmark_file_new();
+    // A missing or unreadable list starts anew, as the toolkit's does.
+    g_bookmark_file_load_from_file(list, path.get(), nullptr);
+    const gchar *uri = use.uri.c_str();
+    g_bookmark_file_set_mime_type(list, uri, mime_type_of(uri).c_str());
+    g_bookmark_file_add_application(list, uri, use.app_name.c_str(), use.app_exec.c_str());
+    g_bookmark_file_set_is_private(list, uri, FALSE);
+    if (use.max_age_days > 0)
+        drop_old_items(list, use.max_age_days);
+    // A new account has no data folder yet: it is made private, as the desktop's programs do.
+    g_mkdir_with_parents(g_get_user_data_dir(), 0700);
+    GErrorOut error;
+    if (!g_bookmark_file_to_file(list, path.get(), error.out()))
+        g_debug("cannot write %s: %s", path.get(), error->message);
+    else
+        g_chmod(path.get(), 0600); // the list tells what the user worked on: theirs alone
+    g_bookmark_file_free(list);
+}
+
+void record_in_worker(gpointer data, gpointer) {
+    RecentUse *use = static_cast<RecentUse *>(data);
+    record_use(*use);
+    delete use;
+}
+
+GThreadPool *pool = nullptr;
+
+// A use still being recorded when the program ends is written to the end.
+void finish_writing() {
+    g_thread_pool_free(pool, FALSE, TRUE);
+    pool = nullptr;
+}
+
+GThreadPool *worker() {
+    if (!pool) {
+        pool = g_thread_pool_new(record_in_worker, nullptr, 1, FALSE, nullptr);
+        atexit(finish_writing);
+    }
+    return pool;
 }
 
 } // namespace
@@ -28,6 +96,13 @@ void recent_add_file(const gchar *path) {
     GCharPtr uri(g_filename_to_uri(path, nullptr, nullptr));
     if (!uri)
         return;
-    make_data_folder();
-    gtk_recent_manager_add_item(gtk_recent_manager_get_default(), uri.get());
+    gint max_age = 30;
+    g_object_get(gtk_settings_get_default(), "gtk-recent-files-max-age", &max_age, nullptr);
+    // A maximum age of 0 turns the list off.
+    if (max_age == 0)
+        return;
+    const gchar *name = g_get_application_name();
+    GCharPtr exec(g_strjoin(" ", g_get_prgname(), "%u", nullptr));
+    auto *use = new RecentUse{uri.get(), name ? name : "", exec.get(), max_age};
+    g_thread_pool_push(worker(), use, nullptr);
 }

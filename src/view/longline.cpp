@@ -129,18 +129,12 @@ void longline_cb_end_user_action(GtkTextBuffer *, gpointer view) {
     longline_apply_wrap(GTK_WIDGET(view), longline_user_wraps());
 }
 
-} // namespace
-
-gboolean longline_too_wide(const gchar *text, gsize len, gint widest_advance, gint tab_cells) {
-    g_return_val_if_fail(text != nullptr || len == 0, FALSE);
-    const gint64 advance = MAX(widest_advance, 1);
-    const gint64 most_cells = LONGLINE_LIMIT_PX / advance;
-    const gint64 tab = MAX(tab_cells, 1);
+// The exact count over [p, end), which holds no line feed.
+gboolean cells_exceed(const gchar *p, const gchar *end, gint64 most_cells, gint64 tab) {
     gint64 cells = 0;
-    const gchar *end = text + len;
-    for (const gchar *p = text; p < end;) {
+    while (p < end) {
         const guchar c = guchar(*p);
-        if (c == '\n' || c == '\r') {
+        if (c == '\r') {
             cells = 0;
             p++;
             continue;
@@ -160,6 +154,27 @@ gboolean longline_too_wide(const gchar *text, gsize len, gint widest_advance, gi
         }
         if (cells > most_cells)
             return TRUE;
+    }
+    return FALSE;
+}
+
+} // namespace
+
+gboolean longline_too_wide(const gchar *text, gsize len, gint widest_advance, gint tab_cells) {
+    g_return_val_if_fail(text != nullptr || len == 0, FALSE);
+    const gint64 advance = MAX(widest_advance, 1);
+    const gint64 most_cells = LONGLINE_LIMIT_PX / advance;
+    const gint64 tab = MAX(tab_cells, 1);
+    // No byte is wider than a tab, so a line of at most this many bytes cannot be too wide
+    // and is passed over without being read: the text may be large.
+    const gint64 most_bytes = most_cells / tab;
+    const gchar *end = text + len;
+    for (const gchar *line = text; line < end;) {
+        auto feed = static_cast<const gchar *>(memchr(line, '\n', end - line));
+        const gchar *stop = feed ? feed : end;
+        if (stop - line > most_bytes && cells_exceed(line, stop, most_cells, tab))
+            return TRUE;
+        line = stop + 1;
     }
     return FALSE;
 }

@@ -42,14 +42,15 @@ size_t piece_at(gint offset, gint *start) {
     return 0;
 }
 
+// Runs before the insertion, at its place: text that goes past the copied part, such as a
+// whole document being loaded, costs nothing here.
 void copy_cb_insert_text(GtkTextBuffer *, GtkTextIter *location, gchar *text, gint len, gpointer) {
     if (!copy.active)
         return;
-    // Run after the insertion: location has moved past the new text.
-    const glong chars = g_utf8_strlen(text, len);
-    const gint offset = gtk_text_iter_get_offset(location) - gint(chars);
+    const gint offset = gtk_text_iter_get_offset(location);
     if (offset >= copy.copied)
         return;
+    const glong chars = g_utf8_strlen(text, len);
     gint start = 0;
     Piece &piece = copy.pieces[piece_at(offset, &start)];
     piece.bytes.insert(byte_at(piece, offset - start), text, gsize(len));
@@ -92,7 +93,7 @@ void connect_buffer(GtkTextBuffer *buffer) {
     }
     copy.buffer = buffer;
     g_object_add_weak_pointer(G_OBJECT(buffer), (gpointer *)&copy.buffer);
-    g_signal_connect_after(buffer, "insert-text", G_CALLBACK(copy_cb_insert_text), nullptr);
+    g_signal_connect(buffer, "insert-text", G_CALLBACK(copy_cb_insert_text), nullptr);
     g_signal_connect(buffer, "delete-range", G_CALLBACK(copy_cb_delete_range), nullptr);
 }
 

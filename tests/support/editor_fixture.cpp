@@ -62,7 +62,7 @@ guint keycode_for(guint keyval, gint *group) {
     return code;
 }
 
-void deliver_key(GtkWidget *toplevel, GdkEventType type, guint keyval, guint modifiers) {
+GdkEvent *key_event(GtkWidget *toplevel, GdkEventType type, guint keyval, guint modifiers) {
     GdkEvent *event = gdk_event_new(type);
     GdkWindow *window = gtk_widget_get_window(toplevel);
     event->key.window = GDK_WINDOW(g_object_ref(window));
@@ -79,7 +79,18 @@ void deliver_key(GtkWidget *toplevel, GdkEventType type, guint keyval, guint mod
         g_unichar_to_utf8(ch, utf8);
     event->key.string = g_strdup(utf8);
     event->key.length = strlen(utf8);
+    return event;
+}
+
+void deliver_key(GtkWidget *toplevel, GdkEventType type, guint keyval, guint modifiers) {
+    GdkEvent *event = key_event(toplevel, type, keyval, modifiers);
     gtk_main_do_event(event);
+    gdk_event_free(event);
+}
+
+void queue_key_event(GdkEventType type, guint keyval, guint modifiers) {
+    GdkEvent *event = key_event(pub->mw->window, type, keyval, modifiers);
+    gdk_event_put(event);
     gdk_event_free(event);
 }
 
@@ -125,6 +136,11 @@ void EditorTest::send_key_to(GtkWidget *toplevel, guint keyval, guint modifiers)
     deliver_key(toplevel, GDK_KEY_PRESS, keyval, modifiers);
     deliver_key(toplevel, GDK_KEY_RELEASE, keyval, modifiers);
     flush();
+}
+
+void EditorTest::queue_key(guint keyval, guint modifiers) {
+    queue_key_event(GDK_KEY_PRESS, keyval, modifiers);
+    queue_key_event(GDK_KEY_RELEASE, keyval, modifiers);
 }
 
 void EditorTest::type_text(const std::string &text) {

@@ -27,6 +27,9 @@ class EditorTest : public ::testing::Test {
     static void send_key(guint keyval, guint modifiers = 0);
     // The same for another top-level window, such as a dialog.
     static void send_key_to(GtkWidget *toplevel, guint keyval, guint modifiers = 0);
+    // A key press and release put in the toolkit's queue of events, as the X server's come:
+    // handled when the main loop next runs, through whatever handles events then.
+    static void queue_key(guint keyval, guint modifiers = 0);
     // One key press per character; '\n' is Return, '\t' is Tab.
     static void type_text(const std::string &text);
     // Runs pending events and idle handlers.

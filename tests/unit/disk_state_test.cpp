@@ -26,9 +26,14 @@ class DiskStateTest : public TempFolderTest {
         TempFolderTest::SetUp();
         file_ = path("doc.txt");
     }
-    // The state as the program takes it after reading or writing the file.
-    void take(const std::string &bytes) {
-        disk_state_take(&state_, file_.c_str(), bytes.data(), bytes.size());
+    // The state as the program takes it after reading or writing the file; in_worker as for a
+    // large file just read, whose digest a worker takes.
+    void take(const std::string &bytes, bool in_worker = false) {
+        if (in_worker) {
+            disk_state_take_read(&state_, file_.c_str());
+            disk_state_settle(&state_); // before the test changes the file
+        } else
+            disk_state_take(&state_, file_.c_str(), bytes.data(), bytes.size());
     }
     DiskChange check(DiskSince since) { return disk_state_check(&state_, file_.c_str(), since); }
     std::string file_;
@@ -82,14 +87,17 @@ TEST_F(DiskStateTest, ChangesOfAnotherProgram) {
          DISK_SAME},
         {"nothing", [](const std::string &, const std::string &) {}, DISK_SAME},
     };
-    for (const Case &c : cases) {
-        put(file_, old_bytes);
-        take(old_bytes);
-        c.change(file_, dir_);
-        EXPECT_EQ(check(DISK_SINCE_SEEN), c.want) << c.what;
-        // Seen once: the look at focus-in does not report it again; a save still does.
-        EXPECT_EQ(check(DISK_SINCE_SEEN), DISK_SAME) << c.what;
-        EXPECT_EQ(check(DISK_SINCE_LOADED), c.want) << c.what;
+    for (bool in_worker : {false, true}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(in_worker ? "digest taken by a worker" : "digest taken at once");
+            put(file_, old_bytes);
+            take(old_bytes, in_worker);
+            c.change(file_, dir_);
+            EXPECT_EQ(check(DISK_SINCE_SEEN), c.want) << c.what;
+            // Seen once: the look at focus-in does not report it again; a save still does.
+            EXPECT_EQ(check(DISK_SINCE_SEEN), DISK_SAME) << c.what;
+            EXPECT_EQ(check(DISK_SINCE_LOADED), c.want) << c.what;
+        }
     }
 }
 

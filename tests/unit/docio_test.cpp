@@ -271,6 +271,20 @@ TEST_F(DocioFileTest, ReadKeepsEveryByteAndTheFileState) {
     EXPECT_FALSE(disk.exists);
 }
 
+// A large file is read into memory of another kind (huge pages): every byte still arrives.
+TEST_F(DocioFileTest, LargeFileIsReadWhole) {
+    std::string bytes(6 << 20, '\0');
+    guint32 x = 1;
+    for (char &c : bytes)
+        c = char((x = x * 1103515245u + 12345u) >> 24);
+    put("large.bin", bytes);
+    std::string got;
+    DocioDisk disk;
+    GErrorOut error;
+    ASSERT_TRUE(docio_read_file(path("large.bin").c_str(), got, disk, error.out()));
+    EXPECT_TRUE(got == bytes);
+}
+
 // Paths that are no document fail with their reason, naming the file where it is ours.
 TEST_F(DocioFileTest, RefusedPaths) {
     const NonDocuments made = make_non_documents(dir_);

@@ -166,21 +166,25 @@ TEST_F(DraftsTest, SaveChangesAnswersDecideTheDraft) {
     }
 }
 
-// Many drafts, one question; the document takes no edits until it is answered.
+// Many drafts, one question; what is typed before it is answered waits for the answer, and is
+// handled after it.
 TEST_F(DraftsTest, ManyDraftsAreOneQuestion) {
     DraftMeta meta;
     for (guint64 i = 1; i <= 3; i++)
         ASSERT_TRUE(
             draft_write(folder_, dead(i), meta, {"text " + std::to_string(i)}, false, nullptr));
-    bool editable = true;
-    auto seen = answer_next_dialog(GTK_RESPONSE_CANCEL, [&](GtkDialog *) {
-        editable = gtk_text_view_get_editable(GTK_TEXT_VIEW(view()));
-    });
-    offer_and_wait();
+    std::string text_when_asked = "(not asked)";
+    auto seen =
+        answer_next_dialog(GTK_RESPONSE_CANCEL, [&](GtkDialog *) { text_when_asked = text(); });
+    orphans_offer_later();
+    queue_key(GDK_k); // typed before the question is up
+    flush();
+    run_until([] { return pending_answers() == 0; });
     EXPECT_EQ(seen->text, "Recover 3 unsaved texts?");
-    EXPECT_FALSE(editable) << "typing while asked would be lost to a recovery";
-    EXPECT_TRUE(gtk_text_view_get_editable(GTK_TEXT_VIEW(view())));
+    EXPECT_EQ(text_when_asked, "") << "typing while asked would be lost to a recovery";
+    EXPECT_TRUE(run_until([&] { return text() == "k"; })) << "the key typed meanwhile is lost";
     EXPECT_EQ(names().size(), 3u) << "Cancel keeps them all";
+    set_text("");
     seen = answer_next_dialog(GTK_RESPONSE_NO);
     offer_and_wait();
     EXPECT_TRUE(seen->seen);
