@@ -23,6 +23,14 @@ struct FirstFrameState {
     guint run_idle = 0;
     std::vector<Task> waiting; // for the next frame
     std::vector<Task> ready;   // their frame has been drawn
+
+    // Work still waiting when the program ends is not done, but its data is released.
+    ~FirstFrameState() {
+        for (const std::vector<Task> *tasks : {&waiting, &ready})
+            for (const Task &task : *tasks)
+                if (task.destroy)
+                    task.destroy(task.data);
+    }
 };
 FirstFrameState frame;
 
