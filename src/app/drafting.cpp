@@ -84,6 +84,8 @@ DraftMeta current_meta() {
     meta.charset = fi->charset ? fi->charset : "";
     meta.forced = fi->forced;
     meta.lineend = fi->lineend;
+    meta.bom = fi->bom;
+    meta.lossy = fi->lossy;
     GtkTextIter cursor;
     gtk_text_buffer_get_iter_at_mark(drafting.buffer, &cursor,
                                      gtk_text_buffer_get_insert(drafting.buffer));

@@ -55,6 +55,8 @@ void load_recovered(const DraftMeta &meta, const std::string &text) {
     fi->charset = meta.has_charset ? g_strdup(meta.charset.c_str()) : nullptr;
     fi->forced = meta.forced;
     fi->lineend = meta.lineend;
+    fi->bom = meta.bom;
+    fi->lossy = meta.lossy;
     // Started on that file, it has just been read: changes by other programs are told from
     // then on.
     if (fi->path && pub->fi->path && same_file(fi->path, pub->fi->path))

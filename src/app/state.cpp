@@ -24,6 +24,8 @@ DocumentInfo *document_info_copy(const DocumentInfo *fi) {
     copy->forced = fi->forced;
     copy->lineend = fi->lineend;
     copy->lineend_kept = fi->lineend_kept;
+    copy->bom = fi->bom;
+    copy->lossy = fi->lossy;
     copy->disk = fi->disk;
     return copy;
 }
@@ -42,6 +44,8 @@ void document_info_reset(DocumentInfo *fi) {
     fi->forced = 0;
     fi->lineend = LINEEND_LF;
     fi->lineend_kept = 0;
+    fi->bom = 0;
+    fi->lossy = 0;
     disk_state_clear(&fi->disk);
 }
 

@@ -6,6 +6,7 @@
 
 #include "app/gptr.h"
 #include "app/i18n.h"
+#include "file/bom.h"
 #include "file/fdwrite.h"
 
 #include <algorithm>
@@ -44,6 +45,11 @@ std::string record_text(const DraftMeta &meta, gsize length) {
         r += "charset=" + statedir_record_value(meta.charset) + "\n";
     r += "forced=" + std::to_string(meta.forced) + "\n";
     r += "lineend=" + std::to_string(int(meta.lineend)) + "\n";
+    // Keys that older versions pass over, so that they still read these drafts.
+    if (const gchar *mark = bom_charset(meta.bom))
+        r += std::string("bom=") + mark + "\n";
+    if (meta.lossy)
+        r += "lossy=1\n";
     r += "cursor=" + std::to_string(meta.cursor) + "\n";
     r += "length=" + std::to_string(length) + "\n\n";
     return r;
@@ -75,13 +81,18 @@ bool parse_field(const std::string &key, const char *value, DraftMeta *meta, gui
         return meta->forced = gint(n), true;
     if (key == "lineend" && parse_number(value, 0, 255, &n) && (n == 10 || n == 13 || n == 23))
         return meta->lineend = char(n), true;
+    // A mark this version does not know is left off: the text matters more.
+    if (key == "bom")
+        return meta->bom = bom_of_charset(value), true;
+    if (key == "lossy" && parse_number(value, 0, 1, &n))
+        return meta->lossy = gint(n), true;
     if (key == "cursor" && parse_number(value, 0, G_MAXINT64, &n))
         return meta->cursor = n, true;
     if (key == "length" && parse_number(value, 0, G_MAXINT64, &n))
         return *length = guint64(n), *has_length = true;
     // Fields of later versions are passed over.
-    return key != "time" && key != "forced" && key != "lineend" && key != "cursor" &&
-           key != "length";
+    return key != "time" && key != "forced" && key != "lineend" && key != "lossy" &&
+           key != "cursor" && key != "length";
 }
 
 // The record at the start of data; sets *text_at to where the text begins.

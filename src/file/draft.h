@@ -17,6 +17,8 @@ struct DraftMeta {
     std::string charset;
     gint forced = 0;
     char lineend = 10;
+    char bom = 0;      // the file's byte order mark (file/bom.h); no key for none
+    gint lossy = 0;    // the text shows units of the file that could not be read
     gint64 cursor = 0; // character offset
     gint64 time = 0;   // seconds since the epoch
 };

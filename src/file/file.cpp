@@ -5,7 +5,9 @@
 #include "app/gptr.h"
 #include "app/i18n.h"
 #include "app/menu_items.h"
+#include "app/notice.h"
 #include "app/toplevel.h"
+#include "file/bom.h"
 #include "file/charset.h"
 #include "file/disk_state.h"
 #include "file/docio.h"
@@ -24,6 +26,8 @@
 #include <unistd.h>
 
 namespace {
+
+constexpr char LOSSY_NOTICE[] = "lossy-read";
 
 void show_message(GtkWidget *view, GtkMessageType type, const gchar *text) {
     run_dialog_message(GTK_WIDGET(toplevel_window(view)), type, "%s", text);
@@ -44,6 +48,7 @@ DocioFormat format_of(const DocumentInfo *fi) {
     format.forced = fi->forced != 0;
     format.lineend = fi->lineend;
     format.kept_lineends = fi->lineend_kept != 0;
+    format.bom = fi->bom;
     return format;
 }
 
@@ -92,6 +97,8 @@ bool load_into_record(GtkWidget *view, DocumentInfo *fi, const DocioFormat &want
         fi->charset = g_strdup(doc.format.charset.c_str());
     }
     fi->forced = doc.format.forced ? 1 : 0;
+    fi->bom = doc.format.bom;
+    fi->lossy = doc.bad_units > 0 ? 1 : 0;
     fi->disk = state;
     return true;
 }
@@ -102,6 +109,23 @@ void warn_zero_byte(GtkWidget *view, const gchar *path) {
                       _("'%s' contains a zero byte. The text has been cut there: only what "
                         "comes before it is shown, and saving writes only what is shown."),
                       path);
+}
+
+// Told after every read of the file, since each may find other bad units.
+void tell_after_reading(GtkWidget *view, const DocumentInfo *fi, const DocioText &doc) {
+    if (doc.cut_at_zero)
+        warn_zero_byte(view, fi->path);
+    if (!doc.bad_units) {
+        notice_hide(view, LOSSY_NOTICE);
+        return;
+    }
+    GCharPtr name(g_filename_display_name(fi->path));
+    // TRANSLATORS: %1$s is the file's name, %2$s its character coding, such as UTF-16LE.
+    notice_show(view, LOSSY_NOTICE, GTK_MESSAGE_WARNING,
+                _("The text of '%1$s' could not all be read as %2$s. Each part that could not "
+                  "be read is shown as a replacement character; saving over the file asks "
+                  "first, since those parts cannot be written back."),
+                name.get(), fi->charset);
 }
 
 // The new text as one step of the history that Undo takes back, the cursor kept in place.
@@ -150,6 +174,34 @@ void show_save_error(GtkWidget *view, const gchar *path, const GError *error, in
         run_dialog_message_with_detail(parent, GTK_MESSAGE_ERROR, error->message, "%s", name.get());
 }
 
+// Whether the save would replace the file whose unreadable units the document shows; a file
+// of which nothing is known (a recovered draft's) may be it.
+bool overwrites_lossy_file(const DocumentInfo *fi) {
+    struct stat st;
+    if (!fi->lossy || stat(fi->path, &st) != 0)
+        return false;
+    const DiskStat &read = fi->disk.loaded;
+    return !fi->disk.known || !read.exists || (st.st_dev == read.dev && st.st_ino == read.ino);
+}
+
+// The bytes that could not be read are lost by the save: asked first, No being the default.
+bool lossy_save_allowed(GtkWidget *view, const DocumentInfo *fi) {
+    if (!overwrites_lossy_file(fi))
+        return true;
+    GCharPtr name(g_filename_display_name(fi->path));
+    // TRANSLATORS: %s is the file's name. The buttons are No (the default), Cancel and Yes.
+    GtkWidget *question = create_dialog_message_question(
+        view,
+        _("Parts of '%s' could not be read when it was opened and are shown as replacement "
+          "characters. Saving writes those characters in their place, and the bytes that were "
+          "there are lost. Save it anyway?"),
+        name.get());
+    gtk_dialog_set_default_response(GTK_DIALOG(question), GTK_RESPONSE_NO);
+    const gint answer = gtk_dialog_run(GTK_DIALOG(question));
+    gtk_widget_destroy(question);
+    return answer == GTK_RESPONSE_YES;
+}
+
 } // namespace
 
 gint file_open_real(GtkWidget *view, DocumentInfo *fi) {
@@ -163,8 +215,7 @@ gint file_open_real(GtkWidget *view, DocumentInfo *fi) {
     std::string().swap(doc.text);
     if (fi->disk.loaded.exists)
         recent_add_file(fi->path);
-    if (doc.cut_at_zero)
-        warn_zero_byte(view, fi->path);
+    tell_after_reading(view, fi, doc);
     return 0;
 }
 
@@ -180,8 +231,7 @@ gint file_reload_real(GtkWidget *view, DocumentInfo *fi) {
     replace_buffer_as_one_step(view, doc.text);
     file_apply_line_break(fi);
     std::string().swap(doc.text);
-    if (doc.cut_at_zero)
-        warn_zero_byte(view, fi->path);
+    tell_after_reading(view, fi, doc);
     return 0;
 }
 
@@ -190,6 +240,8 @@ gint file_save_real(GtkWidget *view, DocumentInfo *fi) {
     // The set is kept in the record even when the save then fails.
     if (!fi->charset)
         fi->charset = g_strdup(get_default_charset());
+    if (!lossy_save_allowed(view, fi))
+        return -1;
     std::string bytes;
     DocioDisk disk;
     GErrorOut error;
@@ -200,6 +252,10 @@ gint file_save_real(GtkWidget *view, DocumentInfo *fi) {
     }
     disk_state_take(&fi->disk, fi->path, bytes.data(), bytes.size());
     std::string().swap(bytes);
+    // The file now holds what the document shows, its mark only when the set kept it.
+    fi->bom = bom_for_save(fi->bom, fi->charset);
+    fi->lossy = 0;
+    notice_hide(view, LOSSY_NOTICE);
     gtk_text_buffer_set_modified(gtk_text_view_get_buffer(GTK_TEXT_VIEW(view)), FALSE);
     recent_add_file(fi->path);
     // A save that converted kept line endings makes Return insert LF again.
