@@ -23,6 +23,15 @@ constexpr Form FORMS[] = {
     {BOM_UTF32BE, "UTF-32BE", 4},
 };
 
+// Valid UTF-8 between its U+0000 characters, which g_utf8_validate refuses.
+bool valid_utf8(const std::string &text) {
+    size_t at = 0;
+    for (size_t zero; (zero = text.find('\0', at)) != std::string::npos; at = zero + 1)
+        if (!g_utf8_validate(text.data() + at, gssize(zero - at), nullptr))
+            return false;
+    return g_utf8_validate(text.data() + at, gssize(text.size() - at), nullptr);
+}
+
 void check(bool ok) {
     if (!ok)
         abort();
@@ -41,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::string text;
     gsize units = 0;
     const gsize bad = bom_wide_to_utf8(bytes, len, form.bom, text, &units);
-    check(g_utf8_validate(text.data(), gssize(text.size()), nullptr));
+    check(valid_utf8(text));
     check(units == (len + form.unit - 1) / form.unit && bad <= units);
 
     gsize n = 0;
