@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "view/longline.h"
 
-#include "app/dialog.h"
 #include "app/gptr.h"
 #include "app/i18n.h"
 #include "app/menu_items.h"
+#include "app/notice.h"
 #include "view/indent.h"
 
 #include <cstring>
@@ -16,12 +16,11 @@ namespace {
 constexpr const char *WIDE_SAMPLES[] = {"\u2014", "\u2026", "\u0416", "\u0429", "\u0428",
                                         "\u042e", "\u03c9", "\u00c6", "\u0152"};
 constexpr gint MIN_TAB_CELLS = 8; // Ctrl+Tab switches between the default width and 8 or 4
-constexpr guint NOTICE_DELAY_MS = 100;
+constexpr char NOTICE_KEY[] = "long-line";
 
 struct LonglineState {
-    gboolean forced = FALSE; // the current document holds a line too wide
-    gboolean told = FALSE;   // the user has been told why, for this document
-    guint notice_timer = 0;
+    gboolean forced = FALSE;      // the current document holds a line too wide
+    gboolean told = FALSE;        // the user has been told why, for this document
     gint user_actions = 0;        // depth of begin-user-action
     gboolean check_after = FALSE; // text inserted by the user holds a line too wide
     std::string measured_font;    // the font widest_advance belongs to
@@ -65,31 +64,16 @@ gboolean longline_user_wraps() {
     return menu_get_item("/Options/Word Wrap") && menu_check_item_get_active("/Options/Word Wrap");
 }
 
-gboolean longline_show_notice(gpointer view) {
-    // Not on top of another dialog or an open menu: after it.
-    if (gtk_grab_get_current())
-        return TRUE;
-    longline.notice_timer = 0;
-    // TRANSLATORS: "Word Wrap" is the item of the Options menu.
-    run_dialog_message(GTK_WIDGET(view), GTK_MESSAGE_INFO, "%s",
-                       _("This document has a line too long to be shown unwrapped, so it is "
-                         "wrapped while it is open. Your Word Wrap setting stays as it is for "
-                         "other documents."));
-    return FALSE;
-}
-
-// Told once per document, after the command that found the line has finished.
+// Told once per document, in the window, without taking the keyboard.
 void longline_tell_once(GtkWidget *view) {
     if (longline.told)
         return;
     longline.told = TRUE;
-    longline.notice_timer = g_timeout_add(NOTICE_DELAY_MS, longline_show_notice, view);
-}
-
-void longline_cancel_notice() {
-    if (longline.notice_timer)
-        g_source_remove(longline.notice_timer);
-    longline.notice_timer = 0;
+    // TRANSLATORS: "Word Wrap" is the item of the Options menu.
+    notice_show(view, NOTICE_KEY, GTK_MESSAGE_INFO, "%s",
+                _("This document has a line too long to be shown unwrapped, so it is "
+                  "wrapped while it is open. Your Word Wrap setting stays as it is for "
+                  "other documents."));
 }
 
 // The lines that text inserted before location touches, whole.
@@ -175,7 +159,7 @@ void longline_init(GtkWidget *view) {
 
 void longline_prepare_document(GtkWidget *view, const gchar *text, gsize len) {
     g_return_if_fail(GTK_IS_TEXT_VIEW(view));
-    longline_cancel_notice();
+    notice_hide(view, NOTICE_KEY);
     longline.told = FALSE;
     longline.check_after = FALSE;
     longline.forced = text && longline_text_too_wide(view, text, len);

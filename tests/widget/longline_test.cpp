@@ -4,6 +4,7 @@
 #include "app/config.h"
 #include "app/gptr.h"
 #include "app/menu_items.h"
+#include "app/notice.h"
 #include "app/state.h"
 #include "file/file.h"
 #include "support/edit_helpers.h"
@@ -37,6 +38,10 @@ class LonglineTest : public EditorTest {
             GTK_CHECK_MENU_ITEM(menu_get_item("/Options/Word Wrap")));
     }
     GtkWrapMode wrap_mode() const { return gtk_text_view_get_wrap_mode(GTK_TEXT_VIEW(view())); }
+    std::string notice() const {
+        const gchar *text = notice_text(view(), "long-line");
+        return text ? text : "";
+    }
 
     // Opens the file as Open does; false when the open failed.
     bool open_file(const std::string &name, const std::string &bytes) {
@@ -75,13 +80,11 @@ class LonglineTest : public EditorTest {
 };
 
 TEST_F(LonglineTest, FileWithOneHugeLineOpensWrappedAndTheChoiceIsKept) {
-    auto seen = answer_next_dialog(GTK_RESPONSE_OK);
     ASSERT_TRUE(open_file("huge.txt", std::string(100000, 'x') + "\n"));
     EXPECT_EQ(wrap_mode(), GTK_WRAP_CHAR);
     // One word as wide as the whole line: broken into rows all the same.
     EXPECT_GT(first_line_rows(), 100);
-    ASSERT_TRUE(run_until([&] { return seen->seen; }));
-    EXPECT_EQ(seen->text, NOTICE);
+    EXPECT_EQ(notice(), NOTICE);
     EXPECT_FALSE(user_wrap());
     EXPECT_EQ(saved_wrap_line(), "0");
 
@@ -96,6 +99,7 @@ TEST_F(LonglineTest, FileWithOneHugeLineOpensWrappedAndTheChoiceIsKept) {
     ASSERT_TRUE(open_file("short.txt", "short\n"));
     EXPECT_EQ(wrap_mode(), GTK_WRAP_NONE);
     EXPECT_FALSE(longline_forced());
+    EXPECT_EQ(notice(), "");
 }
 
 TEST_F(LonglineTest, WithWordWrapOnNothingIsSaid) {
@@ -113,25 +117,27 @@ TEST_F(LonglineTest, PastingAHugeLineWrapsOnceAndTellsOnce) {
     ASSERT_TRUE(paste_with_keys("a short paste"));
     flush();
     EXPECT_EQ(wrap_mode(), GTK_WRAP_NONE);
-    auto seen = answer_next_dialog(GTK_RESPONSE_OK);
     ASSERT_TRUE(paste_with_keys(std::string(50000, 'y')));
     EXPECT_EQ(wrap_mode(), GTK_WRAP_CHAR);
-    ASSERT_TRUE(run_until([&] { return seen->seen; }));
-    EXPECT_EQ(seen->text, NOTICE);
-    // A second one in the same document says nothing more.
+    EXPECT_EQ(notice(), NOTICE);
+    // Typing goes on into the text.
+    EXPECT_EQ(gtk_window_get_focus(GTK_WINDOW(window())), view());
+    type_text("!");
+    EXPECT_NE(text().find("y!"), std::string::npos) << "typed after the paste";
+    // A second one in the same document says nothing more: closed, it stays closed.
+    notice_hide(view(), "long-line");
     ASSERT_TRUE(paste_with_keys(std::string(50000, 'z')));
     flush();
-    EXPECT_EQ(pending_answers(), 0u);
+    EXPECT_EQ(notice(), "");
     EXPECT_FALSE(user_wrap());
 
     // A paste that makes an existing line too wide counts too.
     load_document(std::string(3000, 'a'));
     EXPECT_EQ(wrap_mode(), GTK_WRAP_NONE);
     place_cursor(3000);
-    seen = answer_next_dialog(GTK_RESPONSE_OK);
     ASSERT_TRUE(paste_with_keys(std::string(3000, 'b')));
     EXPECT_EQ(wrap_mode(), GTK_WRAP_CHAR);
-    ASSERT_TRUE(run_until([&] { return seen->seen; }));
+    EXPECT_EQ(notice(), NOTICE);
 }
 
 TEST_F(LonglineTest, ALargerFontCanMakeALineTooWide) {
@@ -140,11 +146,9 @@ TEST_F(LonglineTest, ALargerFontCanMakeALineTooWide) {
     auto seen = answer_next_dialog(GTK_RESPONSE_OK, [](GtkDialog *d) {
         gtk_font_selection_dialog_set_font_name(GTK_FONT_SELECTION_DIALOG(d), "Monospace 40");
     });
-    auto notice = answer_next_dialog(GTK_RESPONSE_OK);
     change_text_font_by_selector(view());
     EXPECT_EQ(wrap_mode(), GTK_WRAP_CHAR);
-    ASSERT_TRUE(run_until([&] { return notice->seen; }));
-    EXPECT_EQ(notice->text, NOTICE);
+    EXPECT_EQ(notice(), NOTICE);
     set_text_font_by_name(view(), "Monospace 12");
 }
 
