@@ -57,6 +57,7 @@ void fill_buffer(GtkWidget *view, const std::string &text) {
     {
         ModifiedChangedBlock block(view);
         gtk_text_buffer_set_text(buffer, text.data(), gint(text.size()));
+        longline_split_runs(view);
         GtkTextIter start;
         gtk_text_buffer_get_start_iter(buffer, &start);
         gtk_text_buffer_place_cursor(buffer, &start);

@@ -17,6 +17,7 @@ constexpr const char *WIDE_SAMPLES[] = {"\u2014", "\u2026", "\u0416", "\u0429", 
                                         "\u042e", "\u03c9", "\u00c6", "\u0152"};
 constexpr gint MIN_TAB_CELLS = 8; // Ctrl+Tab switches between the default width and 8 or 4
 constexpr char NOTICE_KEY[] = "long-line";
+constexpr char RUN_TAG[] = "vellit-line-run";
 
 struct LonglineState {
     gboolean forced = FALSE;      // the current document holds a line too wide
@@ -25,6 +26,8 @@ struct LonglineState {
     gboolean check_after = FALSE; // text inserted by the user holds a line too wide
     std::string measured_font;    // the font widest_advance belongs to
     gint widest_advance = 0;
+    gsize unsplit = 0; // bytes inserted since the lines were last laid out in runs
+    guint split_idle = 0;
 };
 LonglineState longline;
 
@@ -76,6 +79,80 @@ void longline_tell_once(GtkWidget *view) {
                   "other documents."));
 }
 
+// Lines too long for the text layout. It measures a run of text of one line in a 32-bit count
+// of 1/1024 pixels: a run wider than about two million pixels wraps wrongly or not at all, and
+// a line without spaces is one run. A tag on every other stretch of such a line cuts it into
+// runs, which the layout measures and wraps one by one.
+
+GtkTextTag *longline_run_tag(GtkTextBuffer *buffer) {
+    GtkTextTagTable *table = gtk_text_buffer_get_tag_table(buffer);
+    GtkTextTag *tag = gtk_text_tag_table_lookup(table, RUN_TAG);
+    return tag ? tag : gtk_text_buffer_create_tag(buffer, RUN_TAG, nullptr);
+}
+
+// Whether a run of the line, between two toggles of the tag, is longer than it may be; typing
+// makes runs grow a little, which does no harm.
+gboolean longline_run_too_long(GtkTextIter line, GtkTextTag *tag) {
+    GtkTextIter end = line;
+    if (!gtk_text_iter_ends_line(&end))
+        gtk_text_iter_forward_to_line_end(&end);
+    for (GtkTextIter at = line; gtk_text_iter_compare(&at, &end) < 0;) {
+        GtkTextIter next = at;
+        if (!gtk_text_iter_forward_to_tag_toggle(&next, tag) ||
+            gtk_text_iter_compare(&next, &end) > 0)
+            next = end;
+        if (gtk_text_iter_get_offset(&next) - gtk_text_iter_get_offset(&at) >
+            2 * LONGLINE_RUN_CHARS)
+            return TRUE;
+        at = next;
+    }
+    return FALSE;
+}
+
+// A run ends before a character that belongs to the one before it.
+void longline_to_run_end(GtkTextIter *at) {
+    while (!gtk_text_iter_ends_line(at)) {
+        const gunichar c = gtk_text_iter_get_char(at);
+        GtkTextIter before = *at;
+        gtk_text_iter_backward_char(&before);
+        if (!g_unichar_ismark(c) && c != 0x200D && gtk_text_iter_get_char(&before) != 0x200D)
+            return;
+        gtk_text_iter_forward_char(at);
+    }
+}
+
+// Tags every other run of the line that begins at line. Tags change no offsets, so the runs
+// are found by offset while the tagging changes the line.
+void longline_cut_line(GtkTextBuffer *buffer, GtkTextTag *tag, GtkTextIter line) {
+    GtkTextIter start = line, end = line;
+    if (!gtk_text_iter_ends_line(&end))
+        gtk_text_iter_forward_to_line_end(&end);
+    const gint last = gtk_text_iter_get_offset(&end);
+    gtk_text_buffer_remove_tag(buffer, tag, &start, &end);
+    gboolean tagged = TRUE;
+    for (gint at = gtk_text_iter_get_offset(&line); at < last; tagged = !tagged) {
+        gtk_text_buffer_get_iter_at_offset(buffer, &start, at);
+        gtk_text_buffer_get_iter_at_offset(buffer, &end, MIN(at + LONGLINE_RUN_CHARS, last));
+        longline_to_run_end(&end);
+        if (tagged)
+            gtk_text_buffer_apply_tag(buffer, tag, &start, &end);
+        at = gtk_text_iter_get_offset(&end);
+    }
+}
+
+gboolean longline_cb_split_idle(gpointer view) {
+    longline.split_idle = 0;
+    longline_split_runs(GTK_WIDGET(view));
+    return FALSE;
+}
+
+// Before the view lays the text out, which it does at a lower priority.
+void longline_split_soon(GtkWidget *view) {
+    if (!longline.split_idle)
+        longline.split_idle =
+            g_idle_add_full(G_PRIORITY_HIGH_IDLE, longline_cb_split_idle, view, nullptr);
+}
+
 // The lines that text inserted before location touches, whole.
 gboolean longline_inserted_too_wide(GtkWidget *view, GtkTextBuffer *buffer,
                                     const GtkTextIter *location, const gchar *text, gint len) {
@@ -90,6 +167,10 @@ gboolean longline_inserted_too_wide(GtkWidget *view, GtkTextBuffer *buffer,
 
 void longline_cb_insert_text(GtkTextBuffer *buffer, GtkTextIter *location, gchar *text, gint len,
                              gpointer view) {
+    // Runs are cut later: the buffer must not change while the insertion is being told.
+    longline.unsplit += gsize(len);
+    if (longline.forced && longline.unsplit > LONGLINE_RUN_CHARS && longline.user_actions == 0)
+        longline_split_soon(GTK_WIDGET(view));
     // Loading is decided before the text comes; undo and redo bring back what this document
     // held already.
     if (longline.user_actions == 0 || longline.forced || longline.check_after)
@@ -106,11 +187,16 @@ void longline_cb_begin_user_action(GtkTextBuffer *) {
 void longline_cb_end_user_action(GtkTextBuffer *, gpointer view) {
     if (longline.user_actions > 0)
         longline.user_actions--;
-    if (longline.user_actions > 0 || !longline.check_after)
+    if (longline.user_actions > 0)
         return;
-    longline.check_after = FALSE;
-    longline.forced = TRUE;
-    longline_apply_wrap(GTK_WIDGET(view), longline_user_wraps());
+    const gboolean now_forced = longline.check_after;
+    if (now_forced) {
+        longline.check_after = FALSE;
+        longline.forced = TRUE;
+        longline_apply_wrap(GTK_WIDGET(view), longline_user_wraps());
+    }
+    if (now_forced || (longline.forced && longline.unsplit > LONGLINE_RUN_CHARS))
+        longline_split_runs(GTK_WIDGET(view));
 }
 
 } // namespace
@@ -178,6 +264,29 @@ void longline_check_document(GtkWidget *view) {
         return;
     longline.forced = TRUE;
     longline_apply_wrap(view, longline_user_wraps());
+    longline_split_runs(view);
+}
+
+void longline_split_runs(GtkWidget *view) {
+    g_return_if_fail(GTK_IS_TEXT_VIEW(view));
+    if (longline.split_idle)
+        g_source_remove(longline.split_idle);
+    longline.split_idle = 0;
+    longline.unsplit = 0;
+    if (!longline.forced)
+        return;
+    GtkTextBuffer *buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
+    GtkTextTag *tag = longline_run_tag(buffer);
+    GtkTextIter line;
+    gtk_text_buffer_get_start_iter(buffer, &line);
+    do {
+        if (gtk_text_iter_get_chars_in_line(&line) > LONGLINE_RUN_CHARS &&
+            longline_run_too_long(line, tag)) {
+            const gint number = gtk_text_iter_get_line(&line);
+            longline_cut_line(buffer, tag, line);
+            gtk_text_buffer_get_iter_at_line(buffer, &line, number);
+        }
+    } while (gtk_text_iter_forward_line(&line));
 }
 
 void longline_apply_wrap(GtkWidget *view, gboolean user_wraps) {

@@ -13,6 +13,7 @@
 #include "view/font.h"
 #include "view/longline.h"
 
+#include <gdk/gdkkeysyms.h>
 #include <string>
 
 namespace {
@@ -67,6 +68,18 @@ class LonglineTest : public EditorTest {
         return row.height > 0 ? height / row.height : 0;
     }
 
+    // Display rows of the first line, counted as the view moves through them.
+    gint first_line_display_rows() {
+        flush();
+        GtkTextIter at;
+        gtk_text_buffer_get_start_iter(buffer(), &at);
+        gint rows = 1;
+        while (gtk_text_view_forward_display_line(GTK_TEXT_VIEW(view()), &at) &&
+               gtk_text_iter_get_line(&at) == 0)
+            rows++;
+        return rows;
+    }
+
     // The Word Wrap line of the settings file written now.
     static std::string saved_wrap_line() {
         save_config_file();
@@ -100,6 +113,29 @@ TEST_F(LonglineTest, FileWithOneHugeLineOpensWrappedAndTheChoiceIsKept) {
     EXPECT_EQ(wrap_mode(), GTK_WRAP_NONE);
     EXPECT_FALSE(longline_forced());
     EXPECT_EQ(notice(), "");
+}
+
+// Base64 without line breaks: no space to break at, and wider than the toolkit can measure in
+// one piece. Wrapped, each row holds what fits the window: some 80 characters, not 300,000.
+TEST_F(LonglineTest, ALineWithoutSpacesIsDrawnWrapped) {
+    std::string line;
+    for (guint32 x = 1; line.size() < 300000; x = x * 1103515245 + 12345)
+        line += "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"[(x >> 16) % 64];
+    ASSERT_TRUE(open_file("base64.txt", line + "\n"));
+    EXPECT_EQ(wrap_mode(), GTK_WRAP_CHAR);
+    EXPECT_GT(first_line_display_rows(), 1000);
+
+    // Pasted over itself, and brought back by Undo: drawn wrapped all the same.
+    GtkTextIter start, end;
+    gtk_text_buffer_get_bounds(buffer(), &start, &end);
+    gtk_text_buffer_select_range(buffer(), &start, &end);
+    ASSERT_TRUE(paste_with_keys(line));
+    EXPECT_EQ(text(), line);
+    EXPECT_GT(first_line_display_rows(), 1000);
+    send_key(GDK_z, GDK_CONTROL_MASK);
+    EXPECT_EQ(text(), line + "\n");
+    EXPECT_GT(first_line_display_rows(), 1000);
+    EXPECT_EQ(notice(), NOTICE);
 }
 
 TEST_F(LonglineTest, WithWordWrapOnNothingIsSaid) {
