@@ -4,15 +4,12 @@
 // time and of the peak resident memory (VmHWM). Needs an X display.
 //   bench_open_bench VELLIT BARE FILE [CHARSET] [RUNS]
 // CHARSET is handed to the bare program, which does not detect one.
+#include "quiet_process.h"
+
 #include <algorithm>
 #include <benchmark/benchmark.h>
-#include <csignal>
 #include <cstdio>
-#include <fstream>
-#include <glib.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -22,77 +19,12 @@ struct Sample {
     long hwm_kb = 0;
 };
 
-// User plus system time of a process, in clock ticks.
-long cpu_ticks(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(in, line);
-    size_t close = line.rfind(')');
-    if (close == std::string::npos)
-        return -1;
-    std::vector<std::string> fields;
-    std::string field;
-    for (size_t i = close + 2; i <= line.size(); i++) {
-        if (i == line.size() || line[i] == ' ') {
-            fields.push_back(field);
-            field.clear();
-        } else {
-            field += line[i];
-        }
-    }
-    // utime and stime are fields 14 and 15 of the line, 12 and 13 after the name.
-    return fields.size() > 12 ? std::stol(fields[11]) + std::stol(fields[12]) : -1;
-}
-
-long vm_hwm_kb(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stol(line.substr(6));
-    return -1;
-}
-
-bool has_window(pid_t pid) {
-    std::string cmd =
-        "xdotool search --onlyvisible --pid " + std::to_string(pid) + " --name . >/dev/null 2>&1";
-    return system(cmd.c_str()) == 0;
-}
-
 // Runs argv until its window shows and its CPU time stays still for a while.
 Sample run_once(const std::vector<std::string> &argv) {
-    constexpr gint64 QUIET_US = 400000;
-    gint64 start = g_get_monotonic_time();
-    pid_t pid = fork();
-    if (pid == 0) {
-        std::vector<char *> args;
-        for (const std::string &a : argv)
-            args.push_back(const_cast<char *>(a.c_str()));
-        args.push_back(nullptr);
-        freopen("/dev/null", "r", stdin);
-        execv(args[0], args.data());
-        _exit(127);
-    }
-    bool shown = false;
-    long last_ticks = -1;
-    gint64 last_change = start;
-    for (;;) {
-        g_usleep(5000);
-        gint64 now = g_get_monotonic_time();
-        long ticks = cpu_ticks(pid);
-        if (ticks != last_ticks) {
-            last_ticks = ticks;
-            last_change = now;
-        }
-        if (!shown)
-            shown = has_window(pid);
-        if (shown && now - last_change > QUIET_US)
-            break;
-    }
+    QuietProcess process(argv);
     Sample s;
-    s.seconds = double(last_change - start) / 1e6;
-    s.hwm_kb = vm_hwm_kb(pid);
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
+    s.seconds = process.wait_shown();
+    s.hwm_kb = process.vm_hwm_kb();
     return s;
 }
 
