@@ -121,8 +121,9 @@ void tell_after_reading(GtkWidget *view, const DocumentInfo *fi, const DocioText
         return;
     }
     GCharPtr name(g_filename_display_name(fi->path));
-    // TRANSLATORS: %1$s is the file's name, %2$s its character coding, such as UTF-16LE.
     notice_show(view, LOSSY_NOTICE, GTK_MESSAGE_WARNING,
+                // TRANSLATORS: %1$s is the file's name, %2$s its character coding, such as
+                // UTF-16LE. The replacement character is the one shown for what cannot be read.
                 _("The text of '%1$s' could not all be read as %2$s. Each part that could not "
                   "be read is shown as a replacement character; saving over the file asks "
                   "first, since those parts cannot be written back."),
@@ -190,9 +191,9 @@ bool lossy_save_allowed(GtkWidget *view, const DocumentInfo *fi) {
     if (!overwrites_lossy_file(fi))
         return true;
     GCharPtr name(g_filename_display_name(fi->path));
-    // TRANSLATORS: %s is the file's name. The buttons are No (the default), Cancel and Yes.
     GtkWidget *question = create_dialog_message_question(
         view,
+        // TRANSLATORS: %s is the file's name. The buttons are No (the default), Cancel and Yes.
         _("Parts of '%s' could not be read when it was opened and are shown as replacement "
           "characters. Saving writes those characters in their place, and the bytes that were "
           "there are lost. Save it anyway?"),
