@@ -4,6 +4,7 @@
 // change of its processor time, so the quiet wait itself is not counted.
 #pragma once
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -109,3 +110,9 @@ class QuietProcess {
     pid_t pid_ = -1;
     gint64 start_ = 0;
 };
+
+// The middle of the values measured.
+inline double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
