@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -90,9 +91,16 @@ GtkTextTag *longline_run_tag(GtkTextBuffer *buffer) {
     return tag ? tag : gtk_text_buffer_create_tag(buffer, RUN_TAG, nullptr);
 }
 
-// Whether a run of the line, between two toggles of the tag, is longer than it may be; typing
-// makes runs grow a little, which does no harm.
-gboolean longline_run_too_long(GtkTextIter line, GtkTextTag *tag) {
+// A run of a line between two toggles of the tag, by character offsets.
+struct LonglineRun {
+    gint start, end;
+    gboolean tagged;
+};
+
+// The runs of the line that begins at line that are longer than they may be; typing makes runs
+// grow a little, which does no harm.
+std::vector<LonglineRun> longline_long_runs(GtkTextIter line, GtkTextTag *tag) {
+    std::vector<LonglineRun> runs;
     GtkTextIter end = line;
     if (!gtk_text_iter_ends_line(&end))
         gtk_text_iter_forward_to_line_end(&end);
@@ -101,43 +109,77 @@ gboolean longline_run_too_long(GtkTextIter line, GtkTextTag *tag) {
         if (!gtk_text_iter_forward_to_tag_toggle(&next, tag) ||
             gtk_text_iter_compare(&next, &end) > 0)
             next = end;
-        if (gtk_text_iter_get_offset(&next) - gtk_text_iter_get_offset(&at) >
-            2 * LONGLINE_RUN_CHARS)
-            return TRUE;
+        const LonglineRun run = {gtk_text_iter_get_offset(&at), gtk_text_iter_get_offset(&next),
+                                 gtk_text_iter_has_tag(&at, tag)};
+        if (run.end - run.start > 2 * LONGLINE_RUN_CHARS)
+            runs.push_back(run);
         at = next;
     }
-    return FALSE;
+    return runs;
 }
 
-// A run ends before a character that belongs to the one before it.
-void longline_to_run_end(GtkTextIter *at) {
-    while (!gtk_text_iter_ends_line(at)) {
-        const gunichar c = gtk_text_iter_get_char(at);
-        GtkTextIter before = *at;
-        gtk_text_iter_backward_char(&before);
-        if (!g_unichar_ismark(c) && c != 0x200D && gtk_text_iter_get_char(&before) != 0x200D)
-            return;
-        gtk_text_iter_forward_char(at);
-    }
+// Whether a run may end before c, which follows before: not inside a cluster of characters.
+gboolean longline_may_end(gunichar before, gunichar c) {
+    return !g_unichar_ismark(c) && c != 0x200D && before != 0x200D;
 }
 
-// Tags every other run of the line that begins at line. Tags change no offsets, so the runs
-// are found by offset while the tagging changes the line.
-void longline_cut_line(GtkTextBuffer *buffer, GtkTextTag *tag, GtkTextIter line) {
-    GtkTextIter start = line, end = line;
-    if (!gtk_text_iter_ends_line(&end))
-        gtk_text_iter_forward_to_line_end(&end);
-    const gint last = gtk_text_iter_get_offset(&end);
-    gtk_text_buffer_remove_tag(buffer, tag, &start, &end);
-    gboolean tagged = TRUE;
-    for (gint at = gtk_text_iter_get_offset(&line); at < last; tagged = !tagged) {
-        gtk_text_buffer_get_iter_at_offset(buffer, &start, at);
-        gtk_text_buffer_get_iter_at_offset(buffer, &end, MIN(at + LONGLINE_RUN_CHARS, last));
-        longline_to_run_end(&end);
-        if (tagged)
-            gtk_text_buffer_apply_tag(buffer, tag, &start, &end);
-        at = gtk_text_iter_get_offset(&end);
+// The end of a piece of text that begins at p: a run's length on, and on past characters that
+// belong to the one before; offset counts the characters passed.
+const gchar *longline_piece_end(const gchar *p, gint &offset) {
+    gunichar before = 0;
+    for (gint n = 0; *p; n++, offset++) {
+        const gunichar c = g_utf8_get_char(p);
+        if (n >= LONGLINE_RUN_CHARS && longline_may_end(before, c))
+            break;
+        before = c;
+        p = g_utf8_next_char(p);
     }
+    return p;
+}
+
+// Where a long run is cut into pieces of about a run's length: an odd number of them, so that
+// the first and the last keep the run's state and stay apart from its neighbours. Found in a
+// copy of the run's text: iterators count their way from the start of the stretch of text they
+// stand in, which is the whole line here.
+std::vector<gint> longline_cuts(GtkTextBuffer *buffer, const LonglineRun &run) {
+    GtkTextIter start, end;
+    gtk_text_buffer_get_iter_at_offset(buffer, &start, run.start);
+    gtk_text_buffer_get_iter_at_offset(buffer, &end, run.end);
+    GCharPtr text(gtk_text_buffer_get_slice(buffer, &start, &end, TRUE));
+    std::vector<gint> bounds = {run.start};
+    gint offset = run.start;
+    for (const gchar *p = text.get(); *(p = longline_piece_end(p, offset));)
+        bounds.push_back(offset);
+    bounds.push_back(run.end);
+    if (bounds.size() % 2 == 1) // an even number of pieces: the last two become one
+        bounds.erase(bounds.end() - 2);
+    return bounds;
+}
+
+// Turns the tag on (or off) on the pieces 2p + 1 for p in [first, last), the middle one first.
+// Each toggle splits the stretch of text it falls in, and the toolkit counts the characters of
+// both halves anew: split in this order, the stretches halve each time.
+void longline_flip_pieces(GtkTextBuffer *buffer, GtkTextTag *tag, const std::vector<gint> &bounds,
+                          size_t first, size_t last, gboolean tagged) {
+    if (first >= last)
+        return;
+    const size_t middle = first + (last - first) / 2;
+    GtkTextIter start, end;
+    gtk_text_buffer_get_iter_at_offset(buffer, &start, bounds[2 * middle + 1]);
+    gtk_text_buffer_get_iter_at_offset(buffer, &end, bounds[2 * middle + 2]);
+    if (tagged)
+        gtk_text_buffer_remove_tag(buffer, tag, &start, &end);
+    else
+        gtk_text_buffer_apply_tag(buffer, tag, &start, &end);
+    longline_flip_pieces(buffer, tag, bounds, first, middle, tagged);
+    longline_flip_pieces(buffer, tag, bounds, middle + 1, last, tagged);
+}
+
+// Cuts the run into pieces, every other one with the tag turned the other way. Tags change no
+// offsets, so the pieces are found by offset while the tagging changes the line.
+void longline_cut_run(GtkTextBuffer *buffer, GtkTextTag *tag, const LonglineRun &run) {
+    const std::vector<gint> bounds = longline_cuts(buffer, run);
+    longline_flip_pieces(buffer, tag, bounds, 0, (bounds.size() - 1) / 2, run.tagged);
 }
 
 gboolean longline_cb_split_idle(gpointer view) {
@@ -280,12 +322,12 @@ void longline_split_runs(GtkWidget *view) {
     GtkTextIter line;
     gtk_text_buffer_get_start_iter(buffer, &line);
     do {
-        if (gtk_text_iter_get_chars_in_line(&line) > LONGLINE_RUN_CHARS &&
-            longline_run_too_long(line, tag)) {
-            const gint number = gtk_text_iter_get_line(&line);
-            longline_cut_line(buffer, tag, line);
-            gtk_text_buffer_get_iter_at_line(buffer, &line, number);
-        }
+        if (gtk_text_iter_get_chars_in_line(&line) <= 2 * LONGLINE_RUN_CHARS)
+            continue;
+        const gint number = gtk_text_iter_get_line(&line);
+        for (const LonglineRun &run : longline_long_runs(line, tag))
+            longline_cut_run(buffer, tag, run);
+        gtk_text_buffer_get_iter_at_line(buffer, &line, number);
     } while (gtk_text_iter_forward_line(&line));
 }
 
