@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The least a GTK+ 2 program must do to show a file: read it whole, convert it when a set is
 // named, and set it into a shown text view. The open and long-line benchmarks run it beside
-// vellit. --wrap-char wraps by character, in the editor's default font; --runs also cuts the
+// vellit. --wrap-char wraps by character, in the editor's default font, with the cursor not
+// blinking (the toolkit lays the cursor's line out anew at each blink, which on a long line
+// keeps a program busy for good; the editor stops the blinking there); --runs also cuts the
 // text into runs of 8192 characters, which the toolkit needs to wrap a line wider than it can
 // measure in one piece.
 #include <benchmark/benchmark.h>
@@ -52,12 +54,14 @@ int main(int argc, char **argv) {
     GtkWidget *view = gtk_text_view_new();
     if (wrap_char) {
         gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(view), GTK_WRAP_CHAR);
+        g_object_set(gtk_widget_get_settings(view), "gtk-cursor-blink", FALSE, nullptr);
         PangoFontDescription *font = pango_font_description_from_string("Monospace 12");
         gtk_widget_modify_font(view, font);
         pango_font_description_free(font);
     }
     gtk_container_add(GTK_CONTAINER(sw), view);
     gtk_container_add(GTK_CONTAINER(window), sw);
+    gtk_widget_grab_focus(view); // as the editor's, so that keys reach it and its cursor blinks
     gtk_widget_show_all(window);
     GtkTextBuffer *buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
     gtk_text_buffer_set_text(buffer, text, gint(len));

@@ -42,9 +42,11 @@ class QuietProcess {
 
     // Seconds from the start until the window shows and the process is quiet.
     double wait_shown() { return wait_quiet(start_, true); }
-    // Seconds from since (g_get_monotonic_time) until the process is quiet again.
+    // Seconds from since (g_get_monotonic_time) until the process is quiet again; a process
+    // still busy after five minutes is given up on, with that time.
     double wait_quiet(gint64 since, bool until_shown = false) {
         constexpr gint64 QUIET_US = 400000;
+        constexpr gint64 LIMIT_US = 300 * G_USEC_PER_SEC;
         bool shown = !until_shown;
         long last_ticks = -1;
         gint64 last_change = since;
@@ -60,6 +62,8 @@ class QuietProcess {
                 shown = window_id() != 0;
             if (shown && now - last_change > QUIET_US)
                 return double(last_change - since) / 1e6;
+            if (now - since > LIMIT_US)
+                return double(now - since) / 1e6;
         }
     }
     // The id of the process's shown window, or 0.

@@ -29,6 +29,8 @@ struct LonglineState {
     gint widest_advance = 0;
     gsize unsplit = 0; // bytes inserted since the lines were last laid out in runs
     guint split_idle = 0;
+    gboolean blink_held = FALSE; // the cursor's blinking is off for a line cut into runs
+    gboolean user_blink = TRUE;  // the blinking as it was before
 };
 LonglineState longline;
 
@@ -182,6 +184,19 @@ void longline_cut_run(GtkTextBuffer *buffer, GtkTextTag *tag, const LonglineRun 
     longline_flip_pieces(buffer, tag, bounds, 0, (bounds.size() - 1) / 2, run.tagged);
 }
 
+// The toolkit lays the cursor's whole line out anew each time the cursor blinks: on a line of
+// a hundred thousand characters or more that takes a good part of a second or many seconds,
+// over and over. While the document holds a line cut into runs, the cursor does not blink.
+void longline_hold_blink(GtkWidget *view, gboolean hold) {
+    if (hold == longline.blink_held)
+        return;
+    GtkSettings *settings = gtk_widget_get_settings(view);
+    if (hold)
+        g_object_get(settings, "gtk-cursor-blink", &longline.user_blink, nullptr);
+    g_object_set(settings, "gtk-cursor-blink", hold ? FALSE : longline.user_blink, nullptr);
+    longline.blink_held = hold;
+}
+
 gboolean longline_cb_split_idle(gpointer view) {
     longline.split_idle = 0;
     longline_split_runs(GTK_WIDGET(view));
@@ -288,6 +303,7 @@ void longline_init(GtkWidget *view) {
 void longline_prepare_document(GtkWidget *view, const gchar *text, gsize len) {
     g_return_if_fail(GTK_IS_TEXT_VIEW(view));
     notice_hide(view, NOTICE_KEY);
+    longline_hold_blink(view, FALSE);
     longline.told = FALSE;
     longline.check_after = FALSE;
     longline.forced = text && longline_text_too_wide(view, text, len);
@@ -324,6 +340,7 @@ void longline_split_runs(GtkWidget *view) {
     do {
         if (gtk_text_iter_get_chars_in_line(&line) <= 2 * LONGLINE_RUN_CHARS)
             continue;
+        longline_hold_blink(view, TRUE);
         const gint number = gtk_text_iter_get_line(&line);
         for (const LonglineRun &run : longline_long_runs(line, tag))
             longline_cut_run(buffer, tag, run);

@@ -22,9 +22,10 @@ void longline_init(GtkWidget *view);
 void longline_prepare_document(GtkWidget *view, const gchar *text, gsize len);
 // Checks the whole document again, after a change of the font.
 void longline_check_document(GtkWidget *view);
-// Cuts the lines longer than a run into runs, in a document shown wrapped for a line too wide;
-// called once the text of a new document is in the buffer, before the view shows it. Later
-// changes are cut on their own, before the view lays them out.
+// Cuts the lines longer than a run into runs, in a document shown wrapped for a line too wide,
+// and stops the cursor's blinking while the document holds such a line; called once the text
+// of a new document is in the buffer, before the view shows it. Later changes are cut on their
+// own, before the view lays them out.
 void longline_split_runs(GtkWidget *view);
 // Sets the view's wrap mode from the user's Word Wrap choice, or wraps regardless while the
 // document holds a line too wide.

@@ -39,6 +39,11 @@ class LonglineTest : public EditorTest {
             GTK_CHECK_MENU_ITEM(menu_get_item("/Options/Word Wrap")));
     }
     GtkWrapMode wrap_mode() const { return gtk_text_view_get_wrap_mode(GTK_TEXT_VIEW(view())); }
+    gboolean cursor_blinks() const {
+        gboolean blink = FALSE;
+        g_object_get(gtk_widget_get_settings(view()), "gtk-cursor-blink", &blink, nullptr);
+        return blink;
+    }
     std::string notice() const {
         const gchar *text = notice_text(view(), "long-line");
         return text ? text : "";
@@ -121,9 +126,12 @@ TEST_F(LonglineTest, ALineWithoutSpacesIsDrawnWrapped) {
     std::string line;
     for (guint32 x = 1; line.size() < 300000; x = x * 1103515245 + 12345)
         line += "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"[(x >> 16) % 64];
+    const gboolean blinks = cursor_blinks();
     ASSERT_TRUE(open_file("base64.txt", line + "\n"));
     EXPECT_EQ(wrap_mode(), GTK_WRAP_CHAR);
     EXPECT_GT(first_line_display_rows(), 1000);
+    // Each blink would lay the whole line out again.
+    EXPECT_FALSE(cursor_blinks());
 
     // Pasted over itself, and brought back by Undo: drawn wrapped all the same.
     GtkTextIter start, end;
@@ -136,6 +144,9 @@ TEST_F(LonglineTest, ALineWithoutSpacesIsDrawnWrapped) {
     EXPECT_EQ(text(), line + "\n");
     EXPECT_GT(first_line_display_rows(), 1000);
     EXPECT_EQ(notice(), NOTICE);
+
+    ASSERT_TRUE(open_file("short.txt", "short\n"));
+    EXPECT_EQ(cursor_blinks(), blinks);
 }
 
 TEST_F(LonglineTest, WithWordWrapOnNothingIsSaid) {
