@@ -29,14 +29,31 @@ double timed_keys(QuietProcess &process, unsigned long window, const char *keys)
     return process.wait_quiet(since);
 }
 
-Steps run_once(const std::vector<std::string> &argv) {
+Steps measure(const std::vector<std::string> &argv) {
     QuietProcess process(argv);
     Steps s;
     s.open = process.wait_shown();
+    // Escape closes a dialog the program may have opened over its window, which would take
+    // the keys.
+    if (system("xdotool key Escape >/dev/null 2>&1") != 0)
+        std::fprintf(stderr, "xdotool failed\n");
     const unsigned long window = process.window_id();
     timed_keys(process, window, "ctrl+Home"); // the bare view leaves the cursor at the end
     s.key = timed_keys(process, window, "a");
     s.end = timed_keys(process, window, "ctrl+End");
+    return s;
+}
+
+// Each run starts with a state folder of its own: a run ends with a kill, and the draft of the
+// key typed would be offered back by the next one, in a dialog that takes the keys.
+Steps run_once(const std::vector<std::string> &argv) {
+    gchar *state = g_dir_make_tmp("vellit-bench-state-XXXXXX", nullptr);
+    g_setenv("XDG_STATE_HOME", state, TRUE);
+    Steps s = measure(argv);
+    const std::string remove = std::string("rm -rf '") + state + "'";
+    if (system(remove.c_str()) != 0)
+        std::fprintf(stderr, "could not remove %s\n", state);
+    g_free(state);
     return s;
 }
 
