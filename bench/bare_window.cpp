@@ -5,8 +5,12 @@
 // view with gtk_text_buffer_set_text; it is titled like vellit's window for the same document.
 // Like an editor, it shows its window first and leaves the cursor at the start, in view, which
 // is also the fastest way for the toolkit (tried against filling the view before showing it,
-// and against leaving the first layout to the view's idle handlers).
-//   bench_bare_window [--font=NAME] [--wrap=char|word] [--charset=SET] [FILE]
+// and against leaving the first layout to the view's idle handlers). --no-blink stops the
+// cursor's blinking, as the editor does for a document with a very long line (the toolkit lays
+// the cursor's line out anew at each blink); --runs cuts the text into runs of 8192 characters,
+// which the toolkit needs to wrap a line wider than it can measure in one piece.
+//   bench_bare_window [--font=NAME] [--wrap=char|word] [--charset=SET] [--no-blink] [--runs]
+//                     [FILE]
 #include <cstring>
 #include <gtk/gtk.h>
 #include <initializer_list>
@@ -17,8 +21,12 @@ struct Options {
     const char *font = nullptr;
     GtkWrapMode wrap = GTK_WRAP_NONE;
     const char *charset = nullptr;
+    bool no_blink = false;
+    bool runs = false;
     const char *file = nullptr;
 };
+
+constexpr gint RUN_CHARS = 8192;
 
 const char *value_of(const char *arg, const char *name) {
     size_t n = strlen(name);
@@ -34,6 +42,10 @@ Options parse(int argc, char **argv) {
             opts.wrap = strcmp(w, "char") == 0 ? GTK_WRAP_CHAR : GTK_WRAP_WORD;
         else if (const char *c = value_of(argv[i], "--charset="))
             opts.charset = c;
+        else if (strcmp(argv[i], "--no-blink") == 0)
+            opts.no_blink = true;
+        else if (strcmp(argv[i], "--runs") == 0)
+            opts.runs = true;
         else
             opts.file = argv[i];
     }
@@ -64,6 +76,17 @@ GtkWidget *menu_bar() {
     return bar;
 }
 
+void cut_into_runs(GtkTextBuffer *buffer) {
+    GtkTextTag *tag = gtk_text_buffer_create_tag(buffer, "run", nullptr);
+    const gint chars = gtk_text_buffer_get_char_count(buffer);
+    for (gint at = 0; at < chars; at += 2 * RUN_CHARS) {
+        GtkTextIter start, end;
+        gtk_text_buffer_get_iter_at_offset(buffer, &start, at);
+        gtk_text_buffer_get_iter_at_offset(buffer, &end, MIN(at + RUN_CHARS, chars));
+        gtk_text_buffer_apply_tag(buffer, tag, &start, &end);
+    }
+}
+
 void set_file(GtkWidget *view, const Options &opts) {
     gchar *text = nullptr;
     gsize len = 0;
@@ -79,6 +102,8 @@ void set_file(GtkWidget *view, const Options &opts) {
     GtkTextBuffer *buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
     gtk_text_buffer_set_text(buffer, text, gint(len));
     g_free(text);
+    if (opts.runs)
+        cut_into_runs(buffer);
     // The first lines are laid out at once, and only once.
     GtkTextIter start;
     gtk_text_buffer_get_start_iter(buffer, &start);
@@ -110,6 +135,8 @@ int main(int argc, char **argv) {
         pango_font_description_free(font);
     }
     gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(view), opts.wrap);
+    if (opts.no_blink)
+        g_object_set(gtk_widget_get_settings(view), "gtk-cursor-blink", FALSE, nullptr);
     gchar *title = opts.file ? g_path_get_basename(opts.file) : g_strdup("(Untitled)");
     gtk_window_set_title(GTK_WINDOW(window), title);
     g_free(title);

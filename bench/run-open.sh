@@ -3,7 +3,8 @@
 # Opening a file named on the command line, vellit beside the bare GTK+ 2 program under a
 # private Xvfb: the first screen shown, CPU busy until, CPU time and peak memory for 20 MB and
 # 100 MB of UTF-8, 100 MB of KOI8-R (detected by vellit, named to the bare program) and 5 MB on
-# one line (which vellit wraps by character, as the bare view is told to).
+# one line (which vellit wraps by character without a blinking cursor, as the bare view is told
+# to).
 # Pin it to cores of its own when the machine is shared: taskset -c 12-14 bench/run-open.sh
 #   [VELLIT=PROGRAM] bench/run-open.sh [BUILD_DIR] [ROUNDS] [FILE...]
 # FILE: utf8-20m, utf8-100m, koi8r, oneline (all by default).
@@ -39,7 +40,7 @@ for name in $files; do
   # A Russian locale for detection (the toolkit warns when the C library lacks it); its set is
   # given through CHARSET, so no locale is needed.
   koi8r) bare_args+=(--charset=KOI8-R) locale=(LC_ALL=ru_RU.UTF-8 CHARSET=UTF-8) ;;
-  oneline) bare_args+=(--wrap=char) locale=() ;;
+  oneline) bare_args+=(--wrap=char --no-blink) locale=() ;;
   *) locale=() ;;
   esac
   file=$work/$name.txt

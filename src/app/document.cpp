@@ -53,7 +53,7 @@ void set_true(gpointer flag) {
 void show_rest_after_first_frame(GtkWidget *view, DocumentText &text) {
     GtkWidget *window = pub->mw->window;
     input_hold_start(window);
-    // Notices that wait while a grab is held (the long-line one) wait for the rest too.
+    // Work that waits while a grab is held (the look at the file on disk) waits for the rest.
     gtk_grab_add(window);
     bool drawn = false;
     first_frame_then(view, set_true, &drawn, nullptr);

@@ -99,6 +99,8 @@ DraftMeta current_meta() {
     meta.lineend = fi->lineend;
     meta.kept_lineends = fi->lineend_kept != 0;
     meta.base = fi->disk;
+    meta.bom = fi->bom;
+    meta.lossy = fi->lossy;
     GtkTextIter cursor;
     gtk_text_buffer_get_iter_at_mark(drafting.buffer, &cursor,
                                      gtk_text_buffer_get_insert(drafting.buffer));

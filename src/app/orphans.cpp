@@ -72,6 +72,8 @@ void load_recovered(const DraftMeta &meta, std::string text) {
     fi->forced = meta.forced;
     fi->lineend = meta.lineend;
     fi->lineend_kept = meta.kept_lineends ? 1 : 0;
+    fi->bom = meta.bom;
+    fi->lossy = meta.lossy;
     // The file as the text was read from it, so that Save asks before it replaces what another
     // program wrote since. A draft that does not tell, started on that file, takes the file as
     // just read.

@@ -55,6 +55,7 @@ void insert_stdin_text(const gchar *text) {
     GtkTextIter start;
     gtk_text_buffer_get_start_iter(buffer, &start);
     gtk_text_buffer_insert(buffer, &start, text, -1);
+    longline_split_runs(pub->mw->view);
     gtk_text_buffer_get_start_iter(buffer, &start);
     gtk_text_buffer_place_cursor(buffer, &start);
     gtk_text_buffer_set_modified(buffer, FALSE);

@@ -17,6 +17,11 @@ struct DocumentInfo {
     // 1 when the buffer holds the file's own mixed line breaks, saved as they are (Return then
     // inserts lineend's break); 0 when every line break is saved in lineend's style.
     gint lineend_kept = 0;
+    // The byte order mark the file began with (BOM_NONE, BOM_UTF8, ... of file/bom.h): no part
+    // of the text, written again by a save in the set it belongs to, dropped by one in another.
+    char bom = 0;
+    // 1 when units of the file could not be read and are shown as U+FFFD: a save over it asks.
+    gint lossy = 0;
     DiskState disk{}; // the file as last read or written, to tell another program's change
 };
 

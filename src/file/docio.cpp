@@ -5,6 +5,7 @@
 
 #include "app/gptr.h"
 #include "app/i18n.h"
+#include "file/bom.h"
 #include "file/charset.h"
 #include "file/charset_check.h"
 #include "file/readall.h"
@@ -36,10 +37,12 @@ GCharPtr convert(const std::string &text, const gchar *to, const gchar *from, gs
     return GCharPtr(g_convert(text.data(), gssize(text.size()), to, from, nullptr, &len, error));
 }
 
-// Replaces text by len bytes of out; the old text goes before the copy is made.
-void take(std::string &text, const GCharPtr &out, gsize len) {
+// Replaces text by head and len bytes of out; the old text goes before the copy is made.
+void take(std::string &text, const GCharPtr &out, gsize len, const std::string &head = "") {
     std::string().swap(text);
-    text.assign(out.get(), len);
+    text.reserve(head.size() + len);
+    text.assign(head);
+    text.append(out.get(), len);
 }
 
 // Text that charset cannot read, read in the first set of the locale's row that reads it, in
@@ -80,23 +83,6 @@ bool wide_to_utf8(std::string &text, const gchar *from) {
         return false;
     take(text, out, len);
     return true;
-}
-
-// Bytes that begin with a UTF-16 or UTF-32 byte order mark and read as that set are converted
-// to UTF-8, the mark kept as U+FEFF, and charset names the set; other bytes stay as they are.
-bool convert_marked(std::string &bytes, std::string &charset) {
-    const gchar *marked = charset_of_byte_order_mark(bytes.data(), bytes.size());
-    if (!marked)
-        return false;
-    // FF FE 00 00 is also UTF-16LE: the mark followed by U+0000.
-    const gchar *const tries[] = {marked, strcmp(marked, "UTF-32LE") == 0 ? "UTF-16LE" : nullptr};
-    for (const gchar *set : tries) {
-        if (set && wide_to_utf8(bytes, set)) {
-            charset = set;
-            return true;
-        }
-    }
-    return false;
 }
 
 } // namespace
@@ -143,11 +129,12 @@ bool docio_decode(std::string bytes, const DocioFormat &wanted, const gchar *pat
     bool had_bytes = !bytes.empty();
     std::string charset = wanted.charset;
     bool fell_back = false;
-    // Sets whose text holds zero bytes are converted before the cut.
-    bool decoded = false;
-    if (charset.empty())
-        decoded = convert_marked(bytes, charset);
-    else if (charset_holds_zero_bytes(charset.c_str()) &&
+    // Marked text and sets whose text holds zero bytes are converted before the cut.
+    BomText marked;
+    bool decoded = bom_decode(bytes, wanted.charset, marked);
+    if (decoded)
+        charset = marked.charset;
+    else if (!charset.empty() && charset_holds_zero_bytes(charset.c_str()) &&
              !(decoded = wide_to_utf8(bytes, charset.c_str()))) {
         charset = FALLBACK_CHARSET;
         fell_back = true;
@@ -197,7 +184,9 @@ bool docio_decode(std::string bytes, const DocioFormat &wanted, const gchar *pat
     out.format.forced = !wanted.charset.empty() && !fell_back && wanted.forced;
     out.format.lineend = lineend;
     out.format.kept_lineends = kept;
+    out.format.bom = marked.bom;
     out.cut_at_zero = cut;
+    out.bad_units = marked.bad_units;
     return true;
 }
 
@@ -221,14 +210,17 @@ bool docio_encode(std::string text, const DocioFormat &format, std::string &byte
         text.assign(converted);
     }
     std::string charset = format.charset.empty() ? get_default_charset() : format.charset;
+    const std::string mark = bom_bytes(bom_for_save(format.bom, charset.c_str()));
     if (names_utf8(charset)) {
+        if (!mark.empty())
+            text.insert(0, mark);
         bytes = std::move(text);
         return true;
     }
     GErrorOut convert_error;
     gsize len = 0;
     if (GCharPtr out = convert(text, charset.c_str(), "UTF-8", len, convert_error.out())) {
-        take(text, out, len);
+        take(text, out, len, mark);
         bytes = std::move(text);
         return true;
     }

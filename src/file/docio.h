@@ -4,6 +4,7 @@
 // the size limits and the safe write.
 #pragma once
 
+#include "file/bom.h"
 #include "file/lineend.h"
 
 #include <glib.h>
@@ -37,6 +38,8 @@ struct DocioFormat {
     // The text holds the file's own mixed line breaks and is written with them as they are.
     // Otherwise every line break of the text (LF, CR, CR LF) is written in lineend's style.
     bool kept_lineends = false;
+    // The byte order mark the file began with, written first when it belongs to charset.
+    char bom = BOM_NONE;
 };
 
 // A document as read.
@@ -44,6 +47,7 @@ struct DocioText {
     std::string text;   // UTF-8; the line breaks made LF when all were of the first one's style
     DocioFormat format; // the set it was read in, the first line ending, whether mixed ones kept
     bool cut_at_zero = false; // the text held a zero byte: it ends before it
+    gsize bad_units = 0;      // units after a mark that could not be read, each now U+FFFD
 };
 
 // The file as the last read or write left it.
@@ -55,20 +59,22 @@ struct DocioDisk {
 
 // Reads all bytes of the file at path. No file there gives no bytes and disk.exists false.
 bool docio_read_file(const gchar *path, std::string &bytes, DocioDisk &disk, GError **error);
-// The text of bytes read from the file at path (named in messages only). The format's set is
-// used when given, else the set of a UTF-16 or UTF-32 byte order mark, else detected; what
-// cannot be read in it is read as ISO-8859-1, which then clears forced. A set whose text holds
-// zero bytes is converted whole and the text cut at its first zero; any other set has its
-// bytes cut at the first zero byte. The line breaks are made LF when all are of the style of
-// the first one, else kept as they are (kept_lineends). The format's line ending and
-// kept_lineends are not looked at.
+// The text of bytes read from the file at path (named in messages only). Bytes that begin with
+// a byte order mark of the format's set, or of any set when none is given, are read in the
+// mark's set without the mark (bom_decode). Otherwise the format's set is used when given,
+// else detected; what cannot be read in it is read as ISO-8859-1, which then clears forced. A
+// set whose text holds zero bytes is converted whole and the text cut at its first zero; any
+// other set has its bytes cut at the first zero byte. The line breaks are made LF when all are
+// of the style of the first one, else kept as they are (kept_lineends). The format's line
+// ending, kept_lineends and mark are not looked at.
 bool docio_decode(std::string bytes, const DocioFormat &wanted, const gchar *path, DocioText &out,
                   GError **error);
 // docio_read_file, then docio_decode.
 bool docio_load(const gchar *path, const DocioFormat &wanted, DocioText &out, DocioDisk &disk,
                 GError **error);
 
-// The bytes of a UTF-8 text in the format's line ending (see kept_lineends) and set.
+// The bytes of a UTF-8 text in the format's line ending (see kept_lineends) and set, after the
+// format's mark when it belongs to that set.
 bool docio_encode(std::string text, const DocioFormat &format, std::string &bytes, GError **error);
 // Replaces the file at path by bytes so that a failure leaves the old bytes (safewrite_file);
 // without_copy: the user has agreed to a rewrite in place with no copy of the old bytes kept.

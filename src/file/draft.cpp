@@ -6,6 +6,7 @@
 
 #include "app/gptr.h"
 #include "app/i18n.h"
+#include "file/bom.h"
 #include "file/fdwrite.h"
 
 #include <algorithm>
@@ -61,6 +62,11 @@ std::string record_text(const DraftMeta &meta, gsize length) {
     r += "forced=" + std::to_string(meta.forced) + "\n";
     r += "lineend=" + std::to_string(int(meta.lineend)) + "\n";
     r += "kept-lineends=" + std::string(meta.kept_lineends ? "1" : "0") + "\n";
+    // Keys that older versions pass over, so that they still read these drafts.
+    if (const gchar *mark = bom_charset(meta.bom))
+        r += std::string("bom=") + mark + "\n";
+    if (meta.lossy)
+        r += "lossy=1\n";
     r += "cursor=" + std::to_string(meta.cursor) + "\n";
     r += base_text(meta.base);
     r += "length=" + std::to_string(length) + "\n\n";
@@ -139,13 +145,18 @@ bool parse_field(const std::string &key, const char *value, DraftMeta *meta, gui
         return meta->lineend = char(n), true;
     if (key == "kept-lineends" && parse_number(value, 0, 1, &n))
         return meta->kept_lineends = n == 1, true;
+    // A mark this version does not know is left off: the text matters more.
+    if (key == "bom")
+        return meta->bom = bom_of_charset(value), true;
+    if (key == "lossy" && parse_number(value, 0, 1, &n))
+        return meta->lossy = gint(n), true;
     if (key == "cursor" && parse_number(value, 0, G_MAXINT64, &n))
         return meta->cursor = n, true;
     if (key == "length" && parse_number(value, 0, G_MAXINT64, &n))
         return *length = guint64(n), *has_length = true;
     // Fields of later versions are passed over.
-    return key != "time" && key != "forced" && key != "lineend" && key != "cursor" &&
-           key != "length" && key != "kept-lineends";
+    return key != "time" && key != "forced" && key != "lineend" && key != "lossy" &&
+           key != "cursor" && key != "length" && key != "kept-lineends";
 }
 
 // The record at the start of data; sets *text_at to where the text begins.

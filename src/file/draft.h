@@ -19,6 +19,8 @@ struct DraftMeta {
     gint forced = 0;
     char lineend = 10;
     bool kept_lineends = false; // the text holds the file's own mixed line breaks
+    char bom = 0;               // the file's byte order mark (file/bom.h); no key for none
+    gint lossy = 0;             // the text shows units of the file that could not be read
     gint64 cursor = 0;          // character offset
     DiskState base = {};        // the file as the text was read from it (known: one was)
     gint64 time = 0;            // seconds since the epoch

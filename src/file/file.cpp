@@ -5,7 +5,9 @@
 #include "app/gptr.h"
 #include "app/i18n.h"
 #include "app/menu_items.h"
+#include "app/notice.h"
 #include "app/toplevel.h"
+#include "file/bom.h"
 #include "file/charset.h"
 #include "file/disk_state.h"
 #include "file/docio.h"
@@ -27,6 +29,8 @@
 
 namespace {
 
+constexpr char LOSSY_NOTICE[] = "lossy-read";
+
 void show_message(GtkWidget *view, GtkMessageType type, const gchar *text) {
     run_dialog_message(GTK_WIDGET(toplevel_window(view)), type, "%s", text);
 }
@@ -46,6 +50,7 @@ DocioFormat format_of(const DocumentInfo *fi) {
     format.forced = fi->forced != 0;
     format.lineend = fi->lineend;
     format.kept_lineends = fi->lineend_kept != 0;
+    format.bom = fi->bom;
     return format;
 }
 
@@ -59,6 +64,7 @@ void fill_buffer(GtkWidget *view, const std::string &text, gsize len) {
     {
         ModifiedChangedBlock block(view);
         gtk_text_buffer_set_text(buffer, text.data(), gint(len));
+        longline_split_runs(view);
         GtkTextIter start;
         gtk_text_buffer_get_start_iter(buffer, &start);
         gtk_text_buffer_place_cursor(buffer, &start);
@@ -76,6 +82,7 @@ void append_rest(GtkWidget *view, const std::string &text, gsize from) {
     GtkTextIter end;
     gtk_text_buffer_get_end_iter(buffer, &end);
     gtk_text_buffer_insert(buffer, &end, text.data() + from, gint(text.size() - from));
+    longline_split_runs(view);
     gtk_text_buffer_set_modified(buffer, FALSE);
     // As after a load in one piece: the view lays the cursor's line out now, once, where its
     // background work would lay a long line out twice.
@@ -98,6 +105,24 @@ void warn_zero_byte(GtkWidget *view, const gchar *path) {
                       _("'%s' contains a zero byte. The text has been cut there: only what "
                         "comes before it is shown, and saving writes only what is shown."),
                       path);
+}
+
+// Told after every read of the file, since each may find other bad units.
+void tell_after_reading(GtkWidget *view, const DocumentInfo *fi, const DocioText &doc) {
+    if (doc.cut_at_zero)
+        warn_zero_byte(view, fi->path);
+    if (!doc.bad_units) {
+        notice_hide(view, LOSSY_NOTICE);
+        return;
+    }
+    GCharPtr name(g_filename_display_name(fi->path));
+    notice_show(view, LOSSY_NOTICE, GTK_MESSAGE_WARNING,
+                // TRANSLATORS: %1$s is the file's name, %2$s its character coding, such as
+                // UTF-16LE. The replacement character is the one shown for what cannot be read.
+                _("The text of '%1$s' could not all be read as %2$s. Each part that could not "
+                  "be read is shown as a replacement character; saving over the file asks "
+                  "first, since those parts cannot be written back."),
+                name.get(), fi->charset.get());
 }
 
 // The new text as one step of the history that Undo takes back, the cursor kept in place.
@@ -141,8 +166,7 @@ void finish_shown(GtkWidget *view, const DocumentInfo *fi, DocioText &doc, bool 
     std::string().swap(doc.text);
     if (fresh && fi->disk.loaded.exists)
         add_recent_later(view, fi->path);
-    if (doc.cut_at_zero)
-        warn_zero_byte(view, fi->path);
+    tell_after_reading(view, fi, doc);
 }
 
 // The failure's message, with the file and the system's reason beneath it.
@@ -165,6 +189,32 @@ void show_save_error(GtkWidget *view, const gchar *path, const GError *error, in
         run_dialog_message_with_detail(parent, GTK_MESSAGE_ERROR, error->message, "%s", name.get());
 }
 
+// Whether the save would replace the file whose unreadable units the document shows; a file
+// of which nothing is known (a recovered draft's) may be it.
+bool overwrites_lossy_file(const DocumentInfo *fi) {
+    struct stat st;
+    if (!fi->lossy || stat(fi->path, &st) != 0)
+        return false;
+    const DiskStat &read = fi->disk.loaded;
+    return !fi->disk.known || !read.exists || (st.st_dev == read.dev && st.st_ino == read.ino);
+}
+
+// The bytes that could not be read are lost by the save: asked first, No being the default.
+bool lossy_save_allowed(GtkWidget *view, const DocumentInfo *fi) {
+    if (!overwrites_lossy_file(fi))
+        return true;
+    GCharPtr name(g_filename_display_name(fi->path));
+    GtkWidget *question = create_dialog_message_question(
+        view,
+        // TRANSLATORS: %s is the file's name. The buttons are No (the default), Cancel and Yes.
+        _("Parts of '%s' could not be read when it was opened and are shown as replacement "
+          "characters. Saving writes those characters in their place, and the bytes that were "
+          "there are lost. Save it anyway?"),
+        name.get());
+    gtk_dialog_set_default_response(GTK_DIALOG(question), GTK_RESPONSE_NO);
+    return run_dialog_and_destroy(question) == GTK_RESPONSE_YES;
+}
+
 // No copy of the old bytes can be kept for a rewrite in place: the user may still have the file
 // written without one. Enter writes nothing.
 bool agree_to_write_without_copy(GtkWidget *view, const gchar *path, const GError *error) {
@@ -180,9 +230,7 @@ bool agree_to_write_without_copy(GtkWidget *view, const gchar *path, const GErro
         _("The file can only be rewritten in place. Should that fail part-way, its old text "
           "could not be put back."));
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
-    const gint response = gtk_dialog_run(GTK_DIALOG(dialog));
-    gtk_widget_destroy(dialog);
-    return response == GTK_RESPONSE_YES;
+    return run_dialog_and_destroy(dialog) == GTK_RESPONSE_YES;
 }
 
 // Writes the bytes to the document's file, asking before a write that keeps no copy.
@@ -244,6 +292,8 @@ bool file_read_document(GtkWidget *view, DocumentInfo *fi, bool detect_again, Do
     if (g_strcmp0(fi->charset, doc.format.charset.c_str()) != 0)
         fi->charset.assign(doc.format.charset.c_str());
     fi->forced = doc.format.forced ? 1 : 0;
+    fi->bom = doc.format.bom;
+    fi->lossy = doc.bad_units > 0 ? 1 : 0;
     fi->disk = state;
     return true;
 }
@@ -297,6 +347,8 @@ gint file_save_real(GtkWidget *view, DocumentInfo *fi) {
     // The set is kept in the record even when the save then fails.
     if (!fi->charset)
         fi->charset = g_strdup(get_default_charset());
+    if (!lossy_save_allowed(view, fi))
+        return -1;
     std::string bytes;
     DocioDisk disk;
     GErrorOut error;
@@ -312,6 +364,10 @@ gint file_save_real(GtkWidget *view, DocumentInfo *fi) {
     }
     disk_state_take(&fi->disk, fi->path, bytes.data(), bytes.size());
     std::string().swap(bytes);
+    // The file now holds what the document shows, its mark only when the set kept it.
+    fi->bom = bom_for_save(fi->bom, fi->charset);
+    fi->lossy = 0;
+    notice_hide(view, LOSSY_NOTICE);
     gtk_text_buffer_set_modified(gtk_text_view_get_buffer(GTK_TEXT_VIEW(view)), FALSE);
     add_recent_later(view, fi->path);
     // A save that converted kept line endings makes Return insert LF again.

@@ -5,6 +5,7 @@
 #include "app/gptr.h"
 #include "file/fdwrite.h"
 #include "file/saveguard.h"
+#include "file/xattrs.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -132,7 +133,14 @@ Outcome replace_by_rename(const std::string &target, const struct stat *old, con
         return Outcome::IN_PLACE;
     // After fchown, which may clear the set-id bits.
     mode_t mode = old ? (old->st_mode & 07777) : new_file_mode();
-    if (fchmod(temp.fd, mode) != 0 || !fdwrite_all(temp.fd, data, len, 0)) {
+    if (fchmod(temp.fd, mode) != 0) {
+        failure.note();
+        return Outcome::FAILED;
+    }
+    // After the mode, which would change the access list.
+    if (old && !xattrs_carry(target.c_str(), temp.fd))
+        return Outcome::IN_PLACE;
+    if (!fdwrite_all(temp.fd, data, len, 0)) {
         failure.note();
         return Outcome::FAILED;
     }

@@ -12,8 +12,9 @@ enum SafeWriteResult {
 };
 
 // Replaces the contents of the file at path (the target of a symbolic link) by len bytes of
-// data. The new bytes go to a temporary file in the same folder that is renamed over the file;
-// where that would change the file's identity (several hard links, an owner that cannot be
+// data. The new bytes go to a temporary file in the same folder, given the old file's owner,
+// mode, access list and user attributes, that is renamed over the file; where that would
+// change the file's identity (several hard links, an owner or attributes that cannot be
 // carried over, a folder that is not writable), the file is rewritten in place, but only
 // after a complete, flushed copy of its old bytes is kept in the state folder: they are put
 // back should the write fail, and a later start offers them back should the process be killed

@@ -7,6 +7,9 @@
 
 // Widest line, in pixels, that is drawn unwrapped.
 constexpr gint LONGLINE_LIMIT_PX = 32000;
+// Characters of a run: the view lays out a line of a document shown wrapped for a line too
+// wide in runs of about this many characters, so that the toolkit can measure each.
+constexpr gint LONGLINE_RUN_CHARS = 8192;
 
 // Whether a line of text (len bytes) would be wider than the limit, each character taken as
 // widest_advance pixels (a wide East Asian one as two) and a tab as tab_cells characters.
@@ -19,6 +22,11 @@ void longline_init(GtkWidget *view);
 void longline_prepare_document(GtkWidget *view, const gchar *text, gsize len);
 // Checks the whole document again, after a change of the font.
 void longline_check_document(GtkWidget *view);
+// Cuts the lines longer than a run into runs, in a document shown wrapped for a line too wide,
+// and stops the cursor's blinking while the document holds such a line; called once the text
+// of a new document is in the buffer, before the view shows it. Later changes are cut on their
+// own, before the view lays them out.
+void longline_split_runs(GtkWidget *view);
 // Sets the view's wrap mode from the user's Word Wrap choice, or wraps regardless while the
 // document holds a line too wide.
 void longline_apply_wrap(GtkWidget *view, gboolean user_wraps);

@@ -2,7 +2,7 @@
 // Reading any bytes in a few sets, chosen or detected, gives valid UTF-8 text that ends where
 // the first zero byte was (the first zero character, in a set whose text holds zero bytes),
 // holds no CR unless its mixed line endings are kept, and survives a write in its own line
-// ending and UTF-8 and a read back unchanged.
+// ending and UTF-8 and a read back unchanged (a U+FEFF it begins with read back as the mark).
 #include "file/docio.h"
 
 #include "file/charset.h"
@@ -46,7 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (!docio_encode(doc.text, utf8, written, nullptr))
         abort();
     DocioText again;
-    if (!docio_decode(written, utf8, "fuzz", again, nullptr) || again.text != doc.text)
+    if (!docio_decode(written, utf8, "fuzz", again, nullptr))
+        abort();
+    // A text that begins with U+FEFF begins, written in UTF-8, with the UTF-8 mark.
+    if ((again.format.bom == BOM_UTF8 ? "\uFEFF" + again.text : again.text) != doc.text)
         abort();
     return 0;
 }

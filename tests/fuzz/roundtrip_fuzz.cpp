@@ -5,6 +5,8 @@
 //
 // The bytes may differ only
 // - when the text held a zero character: it ends there, and the user is told so;
+// - when units after a byte order mark could not be read: they are U+FFFD now, the user is
+//   told so and asked before a save over the file;
 // - in a stateful set (ISO-2022-JP and its kin): one text has several spellings of escapes,
 //   and the converter writes its own;
 // - in the sets marked "not one to one" below: "UTF-16" and "UTF-32" read the byte order
@@ -69,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     std::string saved;
     const bool encoded = docio_encode(doc.text, doc.format, saved, nullptr);
-    const bool exact = !doc.cut_at_zero && !stateful(doc.format.charset) &&
+    const bool exact = !doc.cut_at_zero && doc.bad_units == 0 && !stateful(doc.format.charset) &&
                        (set.one_to_one || doc.format.charset != set.name);
     if (exact) {
         check(encoded && saved == bytes);

@@ -5,6 +5,7 @@
 #include "file/docio.h"
 
 #include "app/gptr.h"
+#include "file/bom.h"
 #include "support/file_size_limit.h"
 #include "support/files.h"
 #include "support/fs_user.h"
@@ -69,8 +70,7 @@ TEST(DocioDecode, LineEndingsSetsAndTheZeroByteCut) {
         // The converter lets this obsolete form through from UTF-8, the text buffer does not.
         {"\xFA\x90\x80\x90\x90", "UTF-8", true, "ú\u0090\u0080\u0090\u0090", "ISO-8859-1", false,
          LINEEND_LF, false},
-        {"\xEF\xBB\xBFmit BOM", "utf-8", true, "\xEF\xBB\xBFmit BOM", "utf-8", true, LINEEND_LF,
-         false},
+        {"\xEF\xBB\xBFmit BOM", "utf-8", true, "mit BOM", "utf-8", true, LINEEND_LF, false},
         // The line ending is taken before the cut only from what comes before it.
         {std::string("abc\0def", 7), "", false, "abc", "UTF-8", false, LINEEND_LF, true},
         {std::string("a\0\r\n", 4), "", false, "a", "UTF-8", false, LINEEND_LF, true},
@@ -122,7 +122,8 @@ TEST(DocioEncode, LineEndingsThenTheSet) {
 }
 
 // Bytes read and written back without an edit come back as they were: mixed line endings
-// stay, a byte order mark selects its set and stays, and one style is made LF and back.
+// stay, a byte order mark selects its set and is written again, and one style is made LF and
+// back.
 TEST(DocioRoundTrip, UntouchedBytesComeBack) {
     ASSERT_TRUE(locale_fixed);
     struct Case {
@@ -144,7 +145,7 @@ TEST(DocioRoundTrip, UntouchedBytesComeBack) {
         {"LF only", "a\nb\n", "", "UTF-8", LINEEND_LF, false, "a\nb\n"},
         {"empty", "", "", "UTF-8", LINEEND_LF, false, ""},
         {"UTF-8 with its mark", "\xEF\xBB\xBFgr\xC3\xBC\xC3\x9F\r\n", "", "UTF-8", LINEEND_CR_LF,
-         false, "\xEF\xBB\xBFgrüß\n"},
+         false, "grüß\n"},
         {"Latin-1", "caf\xE9\r\nna\xEFve\r\n", "", "ISO-8859-15", LINEEND_CR_LF, false,
          "café\nnaïve\n"},
         {"Latin-1 C1 bytes", "\x93quoted\x94\n\x81", "", "ISO-8859-1", LINEEND_LF, false, nullptr},
@@ -153,23 +154,26 @@ TEST(DocioRoundTrip, UntouchedBytesComeBack) {
         {"CP1251 detected", "\xcf\xf0\xe8\xe2\xe5\xf2\r\n", "", "ISO-8859-15", LINEEND_CR_LF, false,
          nullptr},
         {"UTF-16LE with its mark", std::string("\xFF\xFEz\0\xFC\0\r\0\n\0\x3D\xD8\x00\xDE", 14), "",
-         "UTF-16LE", LINEEND_CR_LF, false, "\xEF\xBB\xBFzü\n😀"},
+         "UTF-16LE", LINEEND_CR_LF, false, "zü\n😀"},
         {"UTF-16BE with its mark", std::string("\xFE\xFF\0a\0\r\0b\0\n\0\r", 12), "", "UTF-16BE",
-         LINEEND_CR, true,
-         "\xEF\xBB\xBF"
-         "a\rb\n\r"},
+         LINEEND_CR, true, "a\rb\n\r"},
         {"UTF-32LE with its mark", std::string("\xFF\xFE\0\0\xE9\0\0\0\n\0\0\0", 12), "",
-         "UTF-32LE", LINEEND_LF, false, "\xEF\xBB\xBFé\n"},
+         "UTF-32LE", LINEEND_LF, false, "é\n"},
         {"UTF-32BE with its mark", std::string("\0\0\xFE\xFF\0\0\0x\0\0\0\r", 12), "", "UTF-32BE",
-         LINEEND_CR, false, "\xEF\xBB\xBFx\n"},
+         LINEEND_CR, false, "x\n"},
         // The UTF-32LE mark followed by what is no UTF-32: the mark of UTF-16LE and U+0000.
         {"UTF-16LE mark and U+0000", std::string("\xFF\xFE\0\0a\0", 6), "", "UTF-16LE", LINEEND_LF,
-         false, "\xEF\xBB\xBF"},
-        // A mark on bytes that do not read in its set is no mark.
-        {"FF FE on odd bytes",
-         "\xFF\xFE"
-         "abc",
-         "", "ISO-8859-15", LINEEND_LF, false, "ÿþabc"},
+         false, ""},
+        // A UTF-8 mark on bytes that are no UTF-8 is no mark.
+        {"UTF-8 mark on Latin-1",
+         "\xEF\xBB\xBF"
+         "caf\xE9",
+         "", "ISO-8859-15", LINEEND_LF, false, "ï»¿café"},
+        {"UTF-16LE chosen with its mark",
+         std::string("\xFF\xFE"
+                     "a\0",
+                     4),
+         "UTF-16LE", "UTF-16LE", LINEEND_LF, false, "a"},
         {"UTF-16LE chosen", std::string("a\0\n\0b\0", 6), "UTF-16LE", "UTF-16LE", LINEEND_LF, false,
          "a\nb"},
     };
@@ -224,6 +228,70 @@ TEST(DocioDecode, ChosenWideSetsAreNotCutAtZeroBytes) {
     EXPECT_EQ(doc.format.charset, "ISO-8859-1");
     EXPECT_FALSE(doc.format.forced);
     EXPECT_TRUE(doc.cut_at_zero);
+}
+
+// A marked wide file with a bad unit is read in its set, each bad unit as U+FFFD; written
+// again it takes no fewer bytes than it had, and reads back as the same text.
+TEST(DocioDecode, MarkedWideTextWithBadUnits) {
+    struct Case {
+        const char *name;
+        std::string bytes;
+        const char *chosen;
+        const char *text;
+        gsize bad;
+        const char *charset;
+        char bom;
+    } cases[] = {
+        {"UTF-16LE, a byte left over",
+         std::string("\xFF\xFE"
+                     "a\0\n\0b\0c",
+                     9),
+         "", "a\nb\uFFFD", 1, "UTF-16LE", BOM_UTF16LE},
+        {"UTF-16BE, a high surrogate alone", std::string("\xFE\xFF\0a\xD8\x3D\0b", 8), "",
+         "a\uFFFDb", 1, "UTF-16BE", BOM_UTF16BE},
+        {"UTF-16LE, a low surrogate alone",
+         std::string("\xFF\xFE\x00\xDC"
+                     "a\0",
+                     6),
+         "", "\uFFFDa", 1, "UTF-16LE", BOM_UTF16LE},
+        {"UTF-16LE, a high surrogate last",
+         std::string("\xFF\xFE"
+                     "a\0\x3D\xD8",
+                     6),
+         "", "a\uFFFD", 1, "UTF-16LE", BOM_UTF16LE},
+        {"UTF-32LE, past U+10FFFF", std::string("\xFF\xFE\0\0a\0\0\0\0\0\x11\0b\0\0\0", 16), "",
+         "a\uFFFDb", 1, "UTF-32LE", BOM_UTF32LE},
+        {"UTF-32BE, a surrogate", std::string("\0\0\xFE\xFF\0\0\xD8\0\0\0\0a", 12), "", "\uFFFDa",
+         1, "UTF-32BE", BOM_UTF32BE},
+        {"UTF-32BE, three bytes left over", std::string("\0\0\xFE\xFF\0\0\0a\0\0\0", 11), "",
+         "a\uFFFD", 1, "UTF-32BE", BOM_UTF32BE},
+        {"UTF-16LE chosen",
+         std::string("\xFF\xFE"
+                     "a\0\0\xD8\0\xD8",
+                     8),
+         "UTF-16LE", "a\uFFFD\uFFFD", 2, "UTF-16LE", BOM_UTF16LE},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DocioText doc;
+        GErrorOut error;
+        ASSERT_TRUE(docio_decode(c.bytes, format(c.chosen, c.chosen[0] != '\0'), "/x/name.txt", doc,
+                                 error.out()));
+        EXPECT_EQ(doc.text, c.text);
+        EXPECT_EQ(doc.bad_units, c.bad);
+        EXPECT_EQ(doc.format.charset, c.charset);
+        EXPECT_EQ(doc.format.forced, c.chosen[0] != '\0');
+        EXPECT_EQ(doc.format.bom, c.bom);
+        EXPECT_FALSE(doc.cut_at_zero);
+
+        std::string bytes;
+        ASSERT_TRUE(docio_encode(doc.text, doc.format, bytes, error.out()));
+        EXPECT_GE(bytes.size(), c.bytes.size());
+        DocioText again;
+        ASSERT_TRUE(docio_decode(bytes, doc.format, "/x/name.txt", again, error.out()));
+        EXPECT_EQ(again.text, doc.text);
+        EXPECT_EQ(again.bad_units, 0u);
+    }
 }
 
 TEST(DocioEncode, TextTheSetCannotHoldFails) {

@@ -4,6 +4,7 @@
 #include "file/draft.h"
 
 #include "app/gptr.h"
+#include "file/bom.h"
 #include "support/file_size_limit.h"
 #include "support/files.h"
 
@@ -77,6 +78,8 @@ TEST(Draft, RecordAndTextReadBackExactly) {
     named.charset = "ISO-8859-15";
     named.forced = 1;
     named.lineend = 23;
+    named.bom = BOM_UTF16LE;
+    named.lossy = 1;
     named.cursor = 3;
     named.time = 42;
     named.kept_lineends = true;
@@ -112,6 +115,8 @@ TEST(Draft, RecordAndTextReadBackExactly) {
             EXPECT_EQ(m->charset, c.meta.charset);
             EXPECT_EQ(m->forced, c.meta.forced);
             EXPECT_EQ(m->lineend, c.meta.lineend);
+            EXPECT_EQ(m->bom, c.meta.bom);
+            EXPECT_EQ(m->lossy, c.meta.lossy);
             EXPECT_EQ(m->cursor, c.meta.cursor);
             EXPECT_EQ(m->time, c.meta.time);
             EXPECT_EQ(m->kept_lineends, c.meta.kept_lineends);
@@ -156,6 +161,7 @@ TEST(Draft, DamageIsReportedNotRead) {
         {"bad line ending", "vellit draft 1\nlineend=12\nlength=0\n\n", false},
         {"no length", "vellit draft 1\ntime=5\n\n", false},
         {"bad number", "vellit draft 1\ncursor=-1\nlength=0\n\n", false},
+        {"bad lossy flag", "vellit draft 1\nlossy=2\nlength=0\n\n", false},
         {"empty path", "vellit draft 1\npath=\nlength=0\n\n", false},
         {"longest length", "vellit draft 1\nlength=9223372036854775807\n\ntext", true},
     };
@@ -181,6 +187,14 @@ TEST(Draft, DamageIsReportedNotRead) {
     std::string text;
     EXPECT_TRUE(draft_read(folder + "/newer.draft", &m, &text, nullptr));
     EXPECT_EQ(text, "ok");
+    // A draft written before marks were kept has none; a mark of a later version is left off.
+    for (const char *record : {"", "bom=UTF-7\n"}) {
+        put_bytes(folder + "/older.draft",
+                  std::string("vellit draft 1\ncharset=UTF-16LE\n") + record + "length=2\n\nok");
+        ASSERT_TRUE(draft_read(folder + "/older.draft", &m, &text, nullptr)) << record;
+        EXPECT_EQ(m.bom, BOM_NONE) << record;
+        EXPECT_EQ(m.lossy, 0) << record;
+    }
 }
 
 TEST(Draft, OnlyEndedProcessesDraftsAreListed) {

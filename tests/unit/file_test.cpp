@@ -19,7 +19,9 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -257,6 +259,78 @@ TEST_F(FileTest, SaveKeepsOwnerAndGroup) {
     EXPECT_EQ(st.st_uid, NOBODY);
     EXPECT_EQ(st.st_gid, gid_t(NOBODY));
     EXPECT_EQ(file_bytes(path("theirs.txt")), "new");
+}
+
+// The value of an extended attribute, or "<none>".
+std::string attribute(const std::string &path, const char *name) {
+    char value[4096];
+    ssize_t n = getxattr(path.c_str(), name, value, sizeof value);
+    return n < 0 ? "<none>" : std::string(value, size_t(n));
+}
+
+// Runs setfacl with args; false where it is missing or the file system keeps no access lists.
+bool set_access_list(const std::vector<std::string> &args) {
+    std::vector<char *> argv = {const_cast<char *>("setfacl")};
+    for (const std::string &a : args)
+        argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    gint status = -1;
+    return g_spawn_sync(nullptr, argv.data(), nullptr,
+                        GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL |
+                                    G_SPAWN_STDERR_TO_DEV_NULL),
+                        nullptr, nullptr, nullptr, nullptr, &status, nullptr) &&
+           g_spawn_check_wait_status(status, nullptr);
+}
+
+constexpr char ACCESS_LIST[] = "system.posix_acl_access";
+
+// The replacing file carries the access list (whose mask is the group's bits) and the user's
+// attributes; an access list the folder would hand down is not added.
+TEST_F(FileTest, SaveKeepsAccessListAndUserAttributes) {
+    const std::string p = path("shared.txt");
+    put(p, "old", 0640);
+    if (!set_access_list({"-m", "u:nobody:rw", p}) ||
+        setxattr(p.c_str(), "user.origin", "camera 7", 8, 0) != 0)
+        GTEST_SKIP() << "no setfacl, or no access lists and user attributes here";
+    const std::string list = attribute(p, ACCESS_LIST);
+    const struct stat before = stat_of(p);
+    ASSERT_EQ(before.st_mode & 07777, 0660u) << "the mask shows as the group's bits";
+
+    ASSERT_EQ(save(p, "new"), SAFEWRITE_OK);
+    const struct stat after = stat_of(p);
+    EXPECT_NE(after.st_ino, before.st_ino) << "replaced by renaming";
+    EXPECT_EQ(after.st_mode & 07777, 0660u);
+    EXPECT_EQ(attribute(p, ACCESS_LIST), list);
+    EXPECT_EQ(attribute(p, "user.origin"), "camera 7");
+    EXPECT_EQ(unprivileged([&] { return access(p.c_str(), W_OK) == 0 ? 0 : 1; }), 0)
+        << "the named user may still write";
+    EXPECT_EQ(file_bytes(p), "new");
+
+    ASSERT_TRUE(set_access_list({"-d", "-m", "u:nobody:rwx", dir_}));
+    const std::string plain = path("plain.txt");
+    put(plain, "old", 0644);
+    ASSERT_TRUE(set_access_list({"-b", plain}));
+    ASSERT_EQ(save(plain, "new"), SAFEWRITE_OK);
+    EXPECT_EQ(attribute(plain, ACCESS_LIST), "<none>");
+    EXPECT_EQ(stat_of(plain).st_mode & 07777, 0644u);
+    EXPECT_EQ(entries(), (std::set<std::string>{"plain.txt", "shared.txt"}));
+}
+
+// Attributes that cannot be read for the new file keep the old one: the save takes the path
+// of a file rewritten in place, which here cannot keep a copy of a file it may not read.
+TEST_F(FileTest, AttributesThatCannotBeCarriedKeepTheFile) {
+    const std::string p = path("write-only.txt");
+    put(p, "old", 0600);
+    if (setxattr(p.c_str(), "user.origin", "camera 7", 8, 0) != 0)
+        GTEST_SKIP() << "no user attributes here";
+    ASSERT_EQ(chown(p.c_str(), NOBODY, NOBODY), geteuid() == 0 ? 0 : -1);
+    ASSERT_EQ(chmod(p.c_str(), 0200), 0) << "the owner may write it, not read it";
+    const ino_t inode = stat_of(p).st_ino;
+    EXPECT_EQ(unprivileged([&] { return int(save(p, "new")); }), SAFEWRITE_COPY_FAILED);
+    EXPECT_EQ(stat_of(p).st_ino, inode);
+    EXPECT_EQ(attribute(p, "user.origin"), "camera 7");
+    EXPECT_EQ(file_bytes(p), "old");
+    EXPECT_EQ(entries(), std::set<std::string>{"write-only.txt"});
 }
 
 // A write that stops part-way (here at a file-size limit) leaves the old file whole.

@@ -4,6 +4,7 @@
 #include "app/config.h"
 #include "app/gptr.h"
 #include "app/menu_items.h"
+#include "app/notice.h"
 #include "app/state.h"
 #include "file/file.h"
 #include "support/edit_helpers.h"
@@ -12,6 +13,7 @@
 #include "view/font.h"
 #include "view/longline.h"
 
+#include <gdk/gdkkeysyms.h>
 #include <string>
 
 namespace {
@@ -37,6 +39,15 @@ class LonglineTest : public EditorTest {
             GTK_CHECK_MENU_ITEM(menu_get_item("/Options/Word Wrap")));
     }
     GtkWrapMode wrap_mode() const { return gtk_text_view_get_wrap_mode(GTK_TEXT_VIEW(view())); }
+    gboolean cursor_blinks() const {
+        gboolean blink = FALSE;
+        g_object_get(gtk_widget_get_settings(view()), "gtk-cursor-blink", &blink, nullptr);
+        return blink;
+    }
+    std::string notice() const {
+        const gchar *text = notice_text(view(), "long-line");
+        return text ? text : "";
+    }
 
     // Opens the file as Open does; false when the open failed.
     bool open_file(const std::string &name, const std::string &bytes) {
@@ -62,6 +73,18 @@ class LonglineTest : public EditorTest {
         return row.height > 0 ? height / row.height : 0;
     }
 
+    // Display rows of the first line, counted as the view moves through them.
+    gint first_line_display_rows() {
+        flush();
+        GtkTextIter at;
+        gtk_text_buffer_get_start_iter(buffer(), &at);
+        gint rows = 1;
+        while (gtk_text_view_forward_display_line(GTK_TEXT_VIEW(view()), &at) &&
+               gtk_text_iter_get_line(&at) == 0)
+            rows++;
+        return rows;
+    }
+
     // The Word Wrap line of the settings file written now.
     static std::string saved_wrap_line() {
         save_config_file();
@@ -75,13 +98,11 @@ class LonglineTest : public EditorTest {
 };
 
 TEST_F(LonglineTest, FileWithOneHugeLineOpensWrappedAndTheChoiceIsKept) {
-    auto seen = answer_next_dialog(GTK_RESPONSE_OK);
     ASSERT_TRUE(open_file("huge.txt", std::string(100000, 'x') + "\n"));
     EXPECT_EQ(wrap_mode(), GTK_WRAP_CHAR);
     // One word as wide as the whole line: broken into rows all the same.
     EXPECT_GT(first_line_rows(), 100);
-    ASSERT_TRUE(run_until([&] { return seen->seen; }));
-    EXPECT_EQ(seen->text, NOTICE);
+    EXPECT_EQ(notice(), NOTICE);
     EXPECT_FALSE(user_wrap());
     EXPECT_EQ(saved_wrap_line(), "0");
 
@@ -96,6 +117,36 @@ TEST_F(LonglineTest, FileWithOneHugeLineOpensWrappedAndTheChoiceIsKept) {
     ASSERT_TRUE(open_file("short.txt", "short\n"));
     EXPECT_EQ(wrap_mode(), GTK_WRAP_NONE);
     EXPECT_FALSE(longline_forced());
+    EXPECT_EQ(notice(), "");
+}
+
+// Base64 without line breaks: no space to break at, and wider than the toolkit can measure in
+// one piece. Wrapped, each row holds what fits the window: some 80 characters, not 300,000.
+TEST_F(LonglineTest, ALineWithoutSpacesIsDrawnWrapped) {
+    std::string line;
+    for (guint32 x = 1; line.size() < 300000; x = x * 1103515245 + 12345)
+        line += "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"[(x >> 16) % 64];
+    const gboolean blinks = cursor_blinks();
+    ASSERT_TRUE(open_file("base64.txt", line + "\n"));
+    EXPECT_EQ(wrap_mode(), GTK_WRAP_CHAR);
+    EXPECT_GT(first_line_display_rows(), 1000);
+    // Each blink would lay the whole line out again.
+    EXPECT_FALSE(cursor_blinks());
+
+    // Pasted over itself, and brought back by Undo: drawn wrapped all the same.
+    GtkTextIter start, end;
+    gtk_text_buffer_get_bounds(buffer(), &start, &end);
+    gtk_text_buffer_select_range(buffer(), &start, &end);
+    ASSERT_TRUE(paste_with_keys(line));
+    EXPECT_EQ(text(), line);
+    EXPECT_GT(first_line_display_rows(), 1000);
+    send_key(GDK_z, GDK_CONTROL_MASK);
+    EXPECT_EQ(text(), line + "\n");
+    EXPECT_GT(first_line_display_rows(), 1000);
+    EXPECT_EQ(notice(), NOTICE);
+
+    ASSERT_TRUE(open_file("short.txt", "short\n"));
+    EXPECT_EQ(cursor_blinks(), blinks);
 }
 
 TEST_F(LonglineTest, WithWordWrapOnNothingIsSaid) {
@@ -113,25 +164,27 @@ TEST_F(LonglineTest, PastingAHugeLineWrapsOnceAndTellsOnce) {
     ASSERT_TRUE(paste_with_keys("a short paste"));
     flush();
     EXPECT_EQ(wrap_mode(), GTK_WRAP_NONE);
-    auto seen = answer_next_dialog(GTK_RESPONSE_OK);
     ASSERT_TRUE(paste_with_keys(std::string(50000, 'y')));
     EXPECT_EQ(wrap_mode(), GTK_WRAP_CHAR);
-    ASSERT_TRUE(run_until([&] { return seen->seen; }));
-    EXPECT_EQ(seen->text, NOTICE);
-    // A second one in the same document says nothing more.
+    EXPECT_EQ(notice(), NOTICE);
+    // Typing goes on into the text.
+    EXPECT_EQ(gtk_window_get_focus(GTK_WINDOW(window())), view());
+    type_text("!");
+    EXPECT_NE(text().find("y!"), std::string::npos) << "typed after the paste";
+    // A second one in the same document says nothing more: closed, it stays closed.
+    notice_hide(view(), "long-line");
     ASSERT_TRUE(paste_with_keys(std::string(50000, 'z')));
     flush();
-    EXPECT_EQ(pending_answers(), 0u);
+    EXPECT_EQ(notice(), "");
     EXPECT_FALSE(user_wrap());
 
     // A paste that makes an existing line too wide counts too.
     load_document(std::string(3000, 'a'));
     EXPECT_EQ(wrap_mode(), GTK_WRAP_NONE);
     place_cursor(3000);
-    seen = answer_next_dialog(GTK_RESPONSE_OK);
     ASSERT_TRUE(paste_with_keys(std::string(3000, 'b')));
     EXPECT_EQ(wrap_mode(), GTK_WRAP_CHAR);
-    ASSERT_TRUE(run_until([&] { return seen->seen; }));
+    EXPECT_EQ(notice(), NOTICE);
 }
 
 TEST_F(LonglineTest, ALargerFontCanMakeALineTooWide) {
@@ -140,11 +193,9 @@ TEST_F(LonglineTest, ALargerFontCanMakeALineTooWide) {
     auto seen = answer_next_dialog(GTK_RESPONSE_OK, [](GtkDialog *d) {
         gtk_font_selection_dialog_set_font_name(GTK_FONT_SELECTION_DIALOG(d), "Monospace 40");
     });
-    auto notice = answer_next_dialog(GTK_RESPONSE_OK);
     change_text_font_by_selector(view());
     EXPECT_EQ(wrap_mode(), GTK_WRAP_CHAR);
-    ASSERT_TRUE(run_until([&] { return notice->seen; }));
-    EXPECT_EQ(notice->text, NOTICE);
+    EXPECT_EQ(notice(), NOTICE);
     set_text_font_by_name(view(), "Monospace 12");
 }
 
