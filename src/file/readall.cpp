@@ -2,13 +2,16 @@
 #include "file/readall.h"
 
 #include "app/gptr.h"
+#include "file/parts.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <new>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -16,6 +19,14 @@ namespace {
 // file's memory page by page can take longer than reading it.
 constexpr gsize HUGE_FROM = gsize(4) << 20;
 constexpr gsize HUGE_PAGE = gsize(2) << 20;
+// Parts of at least this size are faulted in and read by threads of their own: on a virtual
+// machine, the first touch of fresh memory can cost more than the read itself, and the cores
+// take it side by side.
+constexpr gsize PART_FROM = gsize(8) << 20;
+
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23 // Linux 5.14; older kernels refuse it, and the pages fault in
+#endif
 
 void advise_huge_pages(std::string &bytes) {
 #ifdef MADV_HUGEPAGE
@@ -28,6 +39,68 @@ void advise_huge_pages(std::string &bytes) {
 #endif
 }
 
+// The bytes [offset, offset + len) of the file, read into to; false on an error or when the
+// file ends before them.
+bool read_at(int fd, gchar *to, gsize offset, gsize len) {
+    gsize done = 0;
+    while (done < len) {
+        const ssize_t n = pread(fd, to + done, len - done, off_t(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += gsize(n);
+    }
+    return true;
+}
+
+// Faults in [to, to + len) at once.
+void populate(gchar *to, gsize len) {
+    const guintptr page = guintptr(sysconf(_SC_PAGESIZE));
+    const guintptr start = (guintptr(to) + page - 1) & ~(page - 1);
+    const guintptr end = guintptr(to + len) & ~(page - 1);
+    if (end > start)
+        madvise(reinterpret_cast<void *>(start), end - start, MADV_POPULATE_WRITE);
+}
+
+// Reads size bytes of fd into bytes; false on an error or when the file ends before. The memory
+// of a large file is faulted in part by part before the string is sized, which writes every
+// byte once more, and the parts are then read side by side.
+bool read_size(int fd, std::string &bytes, gsize size) {
+    std::string().swap(bytes);
+    bytes.reserve(size);
+    if (size >= HUGE_FROM)
+        advise_huge_pages(bytes);
+    const gsize count = parts_count(size, PART_FROM);
+    const gsize each = (size / count + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+    gchar *to = &bytes[0];
+    auto len_of = [&](gsize i) { return i * each < size ? MIN(each, size - i * each) : 0; };
+    if (count > 1)
+        parts_run(count, [&](gsize i) { populate(to + i * each, len_of(i)); });
+    bytes.resize(size);
+    std::vector<char> whole(count, false);
+    parts_run(count, [&](gsize i) { whole[i] = read_at(fd, to + i * each, i * each, len_of(i)); });
+    return std::find(whole.begin(), whole.end(), false) == whole.end();
+}
+
+// Reads fd from its start to its end, or up to size bytes, into bytes.
+bool read_serially(int fd, std::string &bytes, gsize size) {
+    bytes.resize(size);
+    gsize done = 0;
+    bool ok = true;
+    while (done < size) {
+        const ssize_t n = pread(fd, &bytes[done], size - done, off_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n >= 0;
+        if (n <= 0)
+            break; // the file has become shorter
+        done += gsize(n);
+    }
+    bytes.resize(done);
+    return ok;
+}
+
 // False when the file is not read here: not a regular file, or a failure, which the caller
 // then meets again through GLib, with GLib's own message.
 bool read_regular(const gchar *path, std::string &bytes) {
@@ -36,25 +109,9 @@ bool read_regular(const gchar *path, std::string &bytes) {
         return false;
     struct stat st;
     bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    if (ok) {
-        const gsize size = gsize(st.st_size);
-        std::string().swap(bytes);
-        bytes.reserve(size);
-        if (size >= HUGE_FROM)
-            advise_huge_pages(bytes);
-        bytes.resize(size);
-        gsize done = 0;
-        while (ok && done < size) {
-            const ssize_t n = read(fd, &bytes[done], size - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            ok = n >= 0;
-            if (n <= 0)
-                break; // the file has become shorter
-            done += gsize(n);
-        }
-        bytes.resize(done);
-    }
+    // A file that became shorter meanwhile is read again as far as it goes now.
+    if (ok && !read_size(fd, bytes, gsize(st.st_size)))
+        ok = read_serially(fd, bytes, gsize(st.st_size));
     close(fd);
     return ok;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Reading a file whole into memory, as g_file_get_contents does, without the copy into a
-// string afterwards and with large files read into huge pages where the system offers them.
+// string afterwards; large files are read into huge pages where the system offers them, and
+// in parts side by side.
 #pragma once
 
 #include <glib.h>

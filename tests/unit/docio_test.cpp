@@ -339,18 +339,22 @@ TEST_F(DocioFileTest, ReadKeepsEveryByteAndTheFileState) {
     EXPECT_FALSE(disk.exists);
 }
 
-// A large file is read into memory of another kind (huge pages): every byte still arrives.
+// A large file is read into memory of another kind (huge pages), and a larger one in parts
+// side by side: every byte still arrives, whether the size falls on the parts' edges or not.
 TEST_F(DocioFileTest, LargeFileIsReadWhole) {
-    std::string bytes(6 << 20, '\0');
-    guint32 x = 1;
-    for (char &c : bytes)
-        c = char((x = x * 1103515245u + 12345u) >> 24);
-    put("large.bin", bytes);
-    std::string got;
-    DocioDisk disk;
-    GErrorOut error;
-    ASSERT_TRUE(docio_read_file(path("large.bin").c_str(), got, disk, error.out()));
-    EXPECT_TRUE(got == bytes);
+    constexpr gsize MB = gsize(1) << 20;
+    for (gsize size : {6 * MB, 16 * MB - 1, 16 * MB, 18 * MB + 1, 37 * MB + 4095}) {
+        std::string bytes(size, '\0');
+        guint32 x = guint32(size);
+        for (char &c : bytes)
+            c = char((x = x * 1103515245u + 12345u) >> 24);
+        put("large.bin", bytes);
+        std::string got;
+        DocioDisk disk;
+        GErrorOut error;
+        ASSERT_TRUE(docio_read_file(path("large.bin").c_str(), got, disk, error.out()));
+        EXPECT_TRUE(got == bytes) << size << " bytes, " << got.size() << " read";
+    }
 }
 
 // Paths that are no document fail with their reason, naming the file where it is ours.
