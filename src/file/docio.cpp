@@ -187,6 +187,7 @@ bool docio_decode(std::string bytes, const DocioFormat &wanted, const gchar *pat
     out.format.bom = marked.bom;
     out.cut_at_zero = cut;
     out.bad_units = marked.bad_units;
+    out.longest_line = lineend_longest_line(out.text.data(), out.text.size());
     return true;
 }
 

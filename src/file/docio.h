@@ -48,6 +48,7 @@ struct DocioText {
     DocioFormat format; // the set it was read in, the first line ending, whether mixed ones kept
     bool cut_at_zero = false; // the text held a zero byte: it ends before it
     gsize bad_units = 0;      // units after a mark that could not be read, each now U+FFFD
+    gsize longest_line = 0;   // the bytes of its longest line, its lines ending at LF
 };
 
 // The file as the last read or write left it.

@@ -305,7 +305,7 @@ void file_show_document(GtkWidget *view, const DocumentInfo *fi, DocioText &doc,
         finish_shown(view, fi, doc, false);
         return;
     }
-    longline_prepare_document(view, doc.text.data(), doc.text.size());
+    longline_prepare_document(view, doc.text.data(), doc.text.size(), doc.longest_line);
     if (how == FileShow::FIRST_SCREEN) {
         fill_buffer(view, doc.text, file_first_screen_bytes(doc.text));
         file_apply_line_break(fi);

@@ -2,7 +2,10 @@
 // Line-ending styles: detection, normalisation to LF, and conversion back for saving.
 #include "file/lineend.h"
 
+#include "file/parts.h"
+
 #include <cstring>
+#include <vector>
 
 gint detect_line_ending(const gchar *text) {
     g_return_val_if_fail(text != nullptr, LINEEND_LF);
@@ -55,17 +58,14 @@ void convert_line_ending(gchar **text, gint lineend) {
 gboolean lineend_is_mixed(const gchar *text, gint lineend) {
     g_return_val_if_fail(text != nullptr, FALSE);
     // Whole-text scans for the one byte that breaks the style: the text may be large.
-    const gchar *end = text + strlen(text);
     if (lineend == LINEEND_CR)
-        return memchr(text, '\n', end - text) != nullptr;
+        return strchr(text, '\n') != nullptr;
     if (lineend != LINEEND_CR_LF)
-        return memchr(text, '\r', end - text) != nullptr;
-    for (auto p = static_cast<const gchar *>(memchr(text, '\n', end - text)); p;
-         p = static_cast<const gchar *>(memchr(p + 1, '\n', end - p - 1)))
+        return strchr(text, '\r') != nullptr;
+    for (const gchar *p = strchr(text, '\n'); p; p = strchr(p + 1, '\n'))
         if (p == text || p[-1] != '\r')
             return TRUE;
-    for (auto p = static_cast<const gchar *>(memchr(text, '\r', end - text)); p;
-         p = static_cast<const gchar *>(memchr(p + 1, '\r', end - p - 1)))
+    for (const gchar *p = strchr(text, '\r'); p; p = strchr(p + 1, '\r'))
         if (p[1] != '\n')
             return TRUE;
     return FALSE;
@@ -80,4 +80,60 @@ const gchar *lineend_break(gint lineend) {
     default:
         return "\n";
     }
+}
+
+namespace {
+
+// A text of this many bytes is measured in one piece in about a millisecond.
+constexpr gsize MEASURE_PART_FROM = gsize(4) << 20;
+
+// The lines of one part of a text: the bytes before its first LF and after its last, and the
+// longest line between them.
+struct PartLines {
+    gsize head = 0;
+    gsize tail = 0;
+    gsize longest = 0;
+    bool has_feed = false;
+};
+
+PartLines measure_part(const gchar *text, gsize len) {
+    PartLines part;
+    const gchar *end = text + len;
+    const gchar *line = text;
+    for (auto feed = static_cast<const gchar *>(memchr(line, '\n', len)); feed;
+         feed = static_cast<const gchar *>(memchr(line, '\n', gsize(end - line)))) {
+        const gsize length = gsize(feed - line);
+        if (part.has_feed)
+            part.longest = MAX(part.longest, length);
+        else
+            part.head = length;
+        part.has_feed = true;
+        line = feed + 1;
+    }
+    part.tail = gsize(end - line);
+    return part;
+}
+
+} // namespace
+
+gsize lineend_longest_line(const gchar *text, gsize len) {
+    g_return_val_if_fail(text != nullptr || len == 0, 0);
+    const gsize count = parts_count(len, MEASURE_PART_FROM);
+    std::vector<PartLines> parts(count);
+    const gsize each = len / count;
+    parts_run(count, [&](gsize i) {
+        const gsize from = i * each;
+        parts[i] = measure_part(text + from, i + 1 == count ? len - from : each);
+    });
+    // A line may run over several parts: what is left of it is carried to the next.
+    gsize longest = 0, carried = 0;
+    for (const PartLines &part : parts) {
+        if (!part.has_feed) {
+            carried += part.tail;
+            continue;
+        }
+        longest = MAX(longest, MAX(carried + part.head, part.longest));
+        carried = part.tail;
+    }
+    return MAX(longest, carried);
 }

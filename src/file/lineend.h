@@ -16,5 +16,8 @@ void convert_line_ending(gchar **text, gint lineend);
 // TRUE when some line break of text (LF, CR or CR LF) is not of the style lineend, so that
 // normalising and converting back would change the bytes.
 gboolean lineend_is_mixed(const gchar *text, gint lineend);
+// The length in bytes of the longest line of text (len bytes), its lines ending at LF; a large
+// text is measured part by part side by side.
+gsize lineend_longest_line(const gchar *text, gsize len);
 // The bytes of one line break in the style lineend: "\n" also for an unknown code.
 const gchar *lineend_break(gint lineend);

@@ -289,12 +289,11 @@ gboolean cells_exceed(const gchar *p, const gchar *end, gint64 most_cells, gint6
 
 gboolean longline_too_wide(const gchar *text, gsize len, gint widest_advance, gint tab_cells) {
     g_return_val_if_fail(text != nullptr || len == 0, FALSE);
-    const gint64 advance = MAX(widest_advance, 1);
-    const gint64 most_cells = LONGLINE_LIMIT_PX / advance;
+    const gint64 most_cells = LONGLINE_LIMIT_PX / MAX(widest_advance, 1);
     const gint64 tab = MAX(tab_cells, 1);
-    // No byte is wider than a tab, so a line of at most this many bytes cannot be too wide
-    // and is passed over without being read: the text may be large.
-    const gint64 most_bytes = most_cells / tab;
+    // A line of at most this many bytes is passed over without being read: the text may be
+    // large.
+    const gint64 most_bytes = longline_narrow_bytes(widest_advance, tab_cells);
     const gchar *end = text + len;
     for (const gchar *line = text; line < end;) {
         auto feed = static_cast<const gchar *>(memchr(line, '\n', end - line));
@@ -315,13 +314,21 @@ void longline_init(GtkWidget *view) {
     g_signal_connect(buffer, "end-user-action", G_CALLBACK(longline_cb_end_user_action), view);
 }
 
-void longline_prepare_document(GtkWidget *view, const gchar *text, gsize len) {
+gint64 longline_narrow_bytes(gint widest_advance, gint tab_cells) {
+    // No byte is wider than a tab.
+    return LONGLINE_LIMIT_PX / MAX(widest_advance, 1) / MAX(tab_cells, 1);
+}
+
+void longline_prepare_document(GtkWidget *view, const gchar *text, gsize len, gsize longest_line) {
     g_return_if_fail(GTK_IS_TEXT_VIEW(view));
     notice_hide(view, NOTICE_KEY);
     longline_hold_blink(view, FALSE);
     longline.told = FALSE;
     longline.check_after = FALSE;
-    longline.forced = text && longline_text_too_wide(view, text, len);
+    const bool all_narrow =
+        gint64(MIN(longest_line, gsize(G_MAXINT64))) <=
+        longline_narrow_bytes(longline_widest_advance(view), longline_tab_cells());
+    longline.forced = text && !all_narrow && longline_text_too_wide(view, text, len);
     longline_apply_wrap(view, longline_user_wraps());
 }
 

@@ -14,12 +14,16 @@ constexpr gint LONGLINE_RUN_CHARS = 8192;
 // Whether a line of text (len bytes) would be wider than the limit, each character taken as
 // widest_advance pixels (a wide East Asian one as two) and a tab as tab_cells characters.
 gboolean longline_too_wide(const gchar *text, gsize len, gint widest_advance, gint tab_cells);
+// The most bytes a line can hold and never be too wide, with the same measures.
+gint64 longline_narrow_bytes(gint widest_advance, gint tab_cells);
 
 // Connects the checks of inserted text to the view's buffer; called once.
 void longline_init(GtkWidget *view);
 // Called before text (len bytes) becomes the view's new document: decides, with the view's
-// font, whether that document is shown wrapped.
-void longline_prepare_document(GtkWidget *view, const gchar *text, gsize len);
+// font, whether that document is shown wrapped. longest_line, when known, is the length in
+// bytes of its longest line: a text whose lines are all short is not read again.
+void longline_prepare_document(GtkWidget *view, const gchar *text, gsize len,
+                               gsize longest_line = G_MAXSIZE);
 // Checks the whole document again, after a change of the font.
 void longline_check_document(GtkWidget *view);
 // Cuts the lines longer than a run into runs, in a document shown wrapped for a line too wide,

@@ -4,8 +4,10 @@
 
 #include "app/gptr.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -98,6 +100,32 @@ TEST(LineEndIsMixed, AnyBreakOfAnotherStyle) {
     EXPECT_STREQ(lineend_break(LINEEND_CR), "\r");
     EXPECT_STREQ(lineend_break(LINEEND_LF), "\n");
     EXPECT_STREQ(lineend_break(0), "\n");
+}
+
+// The longest line, against a count line by line; a large text is measured in parts side by
+// side, and a long line may start, end or lie wholly in any of them.
+TEST(LongestLine, WhereverTheLongLineStands) {
+    auto counted = [](const std::string &text) {
+        gsize longest = 0, start = 0;
+        for (gsize feed; (feed = text.find('\n', start)) != std::string::npos; start = feed + 1)
+            longest = std::max(longest, feed - start);
+        return std::max(longest, text.size() - start);
+    };
+    std::vector<std::string> texts = {"", "a", "a\n", "\n", "\nabc", "ab\ncd\nefg\n", "\n\n"};
+    std::string lines;
+    while (lines.size() < (gsize(12) << 20))
+        lines += "a short line\n";
+    const gsize len = lines.size();
+    for (gsize at : {gsize(0), len / 4, len / 3 - 5, len / 2 - 1000, 2 * len / 3, len - 100})
+        for (gsize length : {gsize(300), gsize(3) << 20, gsize(7) << 20}) {
+            std::string text = lines;
+            text.replace(at, std::min(length, len - at), std::min(length, len - at), 'x');
+            texts.push_back(text);
+        }
+    texts.push_back(std::string(gsize(9) << 20, 'x'));
+    for (const std::string &text : texts)
+        EXPECT_EQ(lineend_longest_line(text.data(), text.size()), counted(text))
+            << text.size() << " bytes";
 }
 
 } // namespace
