@@ -3,9 +3,12 @@
 #include "file/charset.h"
 
 #include "app/gptr.h"
+#include "file/parts.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -95,12 +98,13 @@ bool is_cont(guint c) {
     return (c & 0xC0) == 0x80;
 }
 
-// Validates b; *first_high receives the index of the first byte >= 0x80 (len when none).
-// The forms refused are those GLib refuses: overlong forms, surrogates, values past U+10FFFF.
-bool utf8_check(Bytes b, gsize *first_high) {
+// Validates [from, to) of b, which starts a character; *first_high receives the index of its
+// first byte >= 0x80 (to when none). The forms refused are those GLib refuses: overlong forms,
+// surrogates, values past U+10FFFF.
+bool utf8_check_range(Bytes b, gsize from, gsize to, gsize *first_high) {
     const guchar *p = b.p;
-    const gsize len = b.len;
-    gsize i = skip_ascii(p, 0, len);
+    const gsize len = to;
+    gsize i = skip_ascii(p, from, len);
     *first_high = i;
     while (i < len) {
         guint c = p[i];
@@ -124,6 +128,37 @@ bool utf8_check(Bytes b, gsize *first_high) {
         }
     }
     return true;
+}
+
+// A text of this many bytes is checked in one piece in a few milliseconds.
+constexpr gsize CHECK_PART_FROM = gsize(4) << 20;
+
+// Validates b; *first_high receives the index of the first byte >= 0x80 (len when none). A
+// large text is checked part by part side by side, each part starting where a character
+// does: no valid character runs over two parts, and a part that starts inside an invalid
+// sequence is found invalid, as the whole text is.
+bool utf8_check(Bytes b, gsize *first_high) {
+    const gsize count = parts_count(b.len, CHECK_PART_FROM);
+    if (count == 1)
+        return utf8_check_range(b, 0, b.len, first_high);
+    std::vector<gsize> starts(count + 1, b.len);
+    for (gsize i = 0; i < count; i++) {
+        gsize start = i * (b.len / count);
+        // A character has at most three continuation bytes.
+        for (int back = 0; back < 3 && start > 0 && is_cont(b.p[start]); back++)
+            start--;
+        starts[i] = MAX(start, i > 0 ? starts[i - 1] : 0);
+    }
+    std::vector<gsize> highs(count);
+    std::vector<char> valid(count);
+    parts_run(count, [&](gsize i) {
+        valid[i] = utf8_check_range(b, starts[i], starts[i + 1], &highs[i]);
+    });
+    *first_high = b.len;
+    for (gsize i = 0; i < count && *first_high == b.len; i++)
+        if (highs[i] < starts[i + 1])
+            *first_high = highs[i];
+    return std::find(valid.begin(), valid.end(), false) == valid.end();
 }
 
 // Step through ESC sequences of valid UTF-8 text, from the first ESC on.

@@ -278,6 +278,37 @@ TEST(Utf8Valid, AgreesWithGLib) {
             << g_strescape(c, nullptr);
 }
 
+// A large text is checked in parts side by side; a fault at or next to any place the text may
+// be cut (a half, a third or a quarter of it) is found as in a text checked in one piece.
+TEST(CharsetUtf8Valid, LargeTextFaultsAtPartEdges) {
+    std::string base;
+    while (base.size() < (gsize(12) << 20))
+        base += "ab\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80 "; // 1, 2, 3 and 4 bytes
+    ASSERT_TRUE(charset_utf8_valid(base.c_str()));
+    const std::string faults[] = {"\xFF", "\x80", "\xE2\x82", "\xC3", "\xED\xA0\x80"};
+    const gsize len = base.size();
+    for (gsize edge : {len / 2, len / 3, 2 * len / 3, len / 4, 3 * len / 4})
+        for (gsize at = edge - 4; at <= edge + 4; at++)
+            for (const std::string &fault : faults) {
+                std::string text = base;
+                text.replace(at, fault.size(), fault);
+                EXPECT_EQ(bool(charset_utf8_valid(text.c_str())),
+                          bool(g_utf8_validate(text.c_str(), -1, nullptr)))
+                    << "fault " << g_strescape(fault.c_str(), nullptr) << " at " << at;
+            }
+}
+
+// Whether a large ASCII text is UTF-8 depends on its one other character, wherever it stands.
+TEST(DetectCharset, LargeTextWithOneHighCharacter) {
+    const std::string ascii(gsize(12) << 20, 'a');
+    EXPECT_STREQ(charset_detect_with(ascii.c_str(), 0, "ISO-8859-15"), "ISO-8859-15");
+    for (gsize at : {gsize(0), ascii.size() / 3, ascii.size() / 2, ascii.size() - 2}) {
+        std::string text = ascii;
+        text.replace(at, 2, "\xC3\xA9");
+        EXPECT_STREQ(charset_detect_with(text.c_str(), 0, "ISO-8859-15"), "UTF-8") << at;
+    }
+}
+
 TEST(ByteOrderMark, NamesItsSet) {
     struct Case {
         std::string bytes;
