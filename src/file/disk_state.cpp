@@ -59,7 +59,8 @@ bool digest_file(const gchar *path, const DiskStat *expected, guint8 out[16]) {
     if (fd < 0)
         return false;
     GChecksum *sum = g_checksum_new(G_CHECKSUM_MD5);
-    std::vector<guchar> piece(gsize(1) << 20);
+    // Small enough to leave no mark on the peak memory of a large file's open.
+    std::vector<guchar> piece(gsize(64) << 10);
     struct stat st;
     DiskStat now;
     bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
