@@ -55,8 +55,10 @@ void show_rest_after_first_frame(GtkWidget *view, DocumentText &text) {
     input_hold_start(window);
     // Work that waits while a grab is held (the look at the file on disk) waits for the rest.
     gtk_grab_add(window);
+    // The rest goes in before the work that waited for the first frame (the window's icon),
+    // which then stays out of the load's peak of memory.
     bool drawn = false;
-    first_frame_then(view, set_true, &drawn, nullptr);
+    first_frame_first(view, set_true, &drawn, nullptr);
     while (!drawn)
         gtk_main_iteration();
     gdk_flush();

@@ -46,15 +46,19 @@ void stop_waiting() {
     frame.unseen_timer = 0;
 }
 
+// One task at a time, so that the main loop turns between them and a task's own loop (a wait
+// for the frame) can go on before the next task runs.
 gboolean run_tasks(gpointer) {
-    frame.run_idle = 0;
-    std::vector<Task> tasks;
-    tasks.swap(frame.ready);
-    for (const Task &task : tasks) {
+    if (!frame.ready.empty()) {
+        const Task task = frame.ready.front();
+        frame.ready.erase(frame.ready.begin());
         task.fn(task.data);
         if (task.destroy)
             task.destroy(task.data);
     }
+    if (!frame.ready.empty())
+        return TRUE;
+    frame.run_idle = 0;
     return FALSE;
 }
 
@@ -96,5 +100,12 @@ void first_frame_then(GtkWidget *view, void (*fn)(gpointer), gpointer data,
                       GDestroyNotify destroy) {
     g_return_if_fail(GTK_IS_TEXT_VIEW(view) && fn != nullptr);
     frame.waiting.push_back({fn, data, destroy});
+    wait_for(view);
+}
+
+void first_frame_first(GtkWidget *view, void (*fn)(gpointer), gpointer data,
+                       GDestroyNotify destroy) {
+    g_return_if_fail(GTK_IS_TEXT_VIEW(view) && fn != nullptr);
+    frame.waiting.insert(frame.waiting.begin(), {fn, data, destroy});
     wait_for(view);
 }

@@ -9,3 +9,6 @@
 // Calls fn(data) once, in the main loop, after the next frame of view; then destroy(data)
 // when destroy is given. Work queued for the same frame runs in the order it was queued.
 void first_frame_then(GtkWidget *view, void (*fn)(gpointer), gpointer data, GDestroyNotify destroy);
+// As first_frame_then, ahead of the work already waiting for that frame.
+void first_frame_first(GtkWidget *view, void (*fn)(gpointer), gpointer data,
+                       GDestroyNotify destroy);
