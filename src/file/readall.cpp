@@ -39,16 +39,16 @@ void advise_huge_pages(std::string &bytes) {
 #endif
 }
 
-// The bytes [offset, offset + len) of the file, read into to; false on an error or when the
-// file ends before them.
-bool read_at(int fd, gchar *to, gsize offset, gsize len) {
-    gsize done = 0;
+// Reads the bytes [offset, offset + len) of the file into to, done receiving how many came
+// (fewer when the file ends before); false on an error.
+bool read_at(int fd, gchar *to, gsize offset, gsize len, gsize &done) {
+    done = 0;
     while (done < len) {
         const ssize_t n = pread(fd, to + done, len - done, off_t(offset + done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            return false;
+            return n == 0;
         done += gsize(n);
     }
     return true;
@@ -63,8 +63,8 @@ void populate(gchar *to, gsize len) {
         madvise(reinterpret_cast<void *>(start), end - start, MADV_POPULATE_WRITE);
 }
 
-// Reads size bytes of fd into bytes; false on an error or when the file ends before. The memory
-// of a large file is faulted in part by part before the string is sized, which writes every
+// Reads size bytes of fd into bytes; false on an error or when the file ends before them. The
+// memory of a large file is faulted in part by part before the string is sized, which writes every
 // byte once more, and the parts are then read side by side.
 bool read_size(int fd, std::string &bytes, gsize size) {
     std::string().swap(bytes);
@@ -79,24 +79,18 @@ bool read_size(int fd, std::string &bytes, gsize size) {
         parts_run(count, [&](gsize i) { populate(to + i * each, len_of(i)); });
     bytes.resize(size);
     std::vector<char> whole(count, false);
-    parts_run(count, [&](gsize i) { whole[i] = read_at(fd, to + i * each, i * each, len_of(i)); });
+    parts_run(count, [&](gsize i) {
+        gsize done;
+        whole[i] = read_at(fd, to + i * each, i * each, len_of(i), done) && done == len_of(i);
+    });
     return std::find(whole.begin(), whole.end(), false) == whole.end();
 }
 
 // Reads fd from its start to its end, or up to size bytes, into bytes.
 bool read_serially(int fd, std::string &bytes, gsize size) {
     bytes.resize(size);
-    gsize done = 0;
-    bool ok = true;
-    while (done < size) {
-        const ssize_t n = pread(fd, &bytes[done], size - done, off_t(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n >= 0;
-        if (n <= 0)
-            break; // the file has become shorter
-        done += gsize(n);
-    }
+    gsize done;
+    const bool ok = read_at(fd, &bytes[0], 0, size, done);
     bytes.resize(done);
     return ok;
 }
