@@ -23,6 +23,18 @@ VellitProcess::Options sharing_state() {
 const std::string old_text = save_kill_text("old", 1 << 20);
 const std::string new_text = save_kill_text("new", 24 << 20);
 
+// A file with a second link, which can only be rewritten in place, killed halfway through the
+// rewrite of old_text with new_text.
+testing::AssertionResult cut_save_in_place(const std::string &dir, const std::string &path) {
+    write_file(path, old_text);
+    if (link(path.c_str(), (dir + "/other.txt").c_str()) != 0)
+        return testing::AssertionFailure() << "cannot link " << path;
+    const off_t half = off_t(old_text.size() + (new_text.size() - old_text.size()) / 2);
+    if (!save_kill_at_size(path, new_text, half, {"linked.txt", "other.txt"}))
+        return testing::AssertionFailure() << "the save was not killed halfway";
+    return testing::AssertionSuccess();
+}
+
 TEST(InterruptedSave, NextStartRemovesTheTemporaryOfAKilledSave) {
     const std::string dir = make_temp_dir();
     const std::string path = dir + "/doc.txt";
@@ -41,10 +53,7 @@ TEST(InterruptedSave, NextStartRemovesTheTemporaryOfAKilledSave) {
 TEST(InterruptedSave, YesPutsBackTheOldTextBeforeTheFileIsOpened) {
     const std::string dir = make_temp_dir();
     const std::string path = dir + "/linked.txt";
-    write_file(path, old_text);
-    ASSERT_EQ(link(path.c_str(), (dir + "/other.txt").c_str()), 0);
-    const off_t half = off_t(old_text.size() + (new_text.size() - old_text.size()) / 2);
-    ASSERT_TRUE(save_kill_at_size(path, new_text, half, {"linked.txt", "other.txt"}));
+    ASSERT_TRUE(cut_save_in_place(dir, path));
     ASSERT_NE(file_bytes(path), old_text);
     ASSERT_NE(file_bytes(path), new_text);
 
@@ -71,10 +80,7 @@ TEST(InterruptedSave, YesPutsBackTheOldTextBeforeTheFileIsOpened) {
 TEST(InterruptedSave, EnterKeepsAFileWrittenSince) {
     const std::string dir = make_temp_dir();
     const std::string path = dir + "/linked.txt";
-    write_file(path, old_text);
-    ASSERT_EQ(link(path.c_str(), (dir + "/other.txt").c_str()), 0);
-    const off_t half = off_t(old_text.size() + (new_text.size() - old_text.size()) / 2);
-    ASSERT_TRUE(save_kill_at_size(path, new_text, half, {"linked.txt", "other.txt"}));
+    ASSERT_TRUE(cut_save_in_place(dir, path));
     save_kill_put_in_place(path, "version 2 by another program\n");
 
     VellitProcess::Options options = sharing_state();
