@@ -5,6 +5,7 @@
 #include "file/bom.h"
 
 #include "app/gptr.h"
+#include "check.h"
 
 #include <cstdlib>
 #include <string>
@@ -30,11 +31,6 @@ bool valid_utf8(const std::string &text) {
         if (!g_utf8_validate(text.data() + at, gssize(zero - at), nullptr))
             return false;
     return g_utf8_validate(text.data() + at, gssize(text.size() - at), nullptr);
-}
-
-void check(bool ok) {
-    if (!ok)
-        abort();
 }
 
 } // namespace

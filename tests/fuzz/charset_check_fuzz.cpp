@@ -2,6 +2,7 @@
 // The check after detection under every encoding code and a few languages: it names the
 // detected set or one of the row, ranks only the row's other sets, judges any text without
 // counting more than it holds, and finds UTF-16 only in an even count of bytes.
+#include "check.h"
 #include "file/charset.h"
 #include "file/charset_check.h"
 
@@ -13,11 +14,6 @@ namespace {
 
 constexpr const char *LANGUAGES[] = {nullptr, "pl_PL", "cs_CZ", "hu_HU", "lt_LT",
                                      "tr_TR", "el_GR", "vi_VN", "ja_JP", "uz_UZ"};
-
-void check(bool ok) {
-    if (!ok)
-        abort();
-}
 
 bool in_row(const gchar *set, gint code) {
     const gchar *const *row = get_encoding_items(code);

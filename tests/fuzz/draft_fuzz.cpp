@@ -4,16 +4,12 @@
 #include "file/draft.h"
 
 #include "app/gptr.h"
+#include "check.h"
 
 #include <cstdlib>
 #include <cstring>
 
 namespace {
-
-void check(bool ok) {
-    if (!ok)
-        abort();
-}
 
 const std::string &folder() {
     static const std::string dir = [] {

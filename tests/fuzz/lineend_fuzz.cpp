@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Line-ending detection, normalisation and conversion keep their promises on any bytes.
+#include "check.h"
 #include "file/lineend.h"
 
 #include <cstdlib>
@@ -13,11 +14,6 @@ size_t count(const gchar *s, char c) {
     for (; *s; s++)
         n += *s == c;
     return n;
-}
-
-void check(bool ok) {
-    if (!ok)
-        abort();
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 //   map several byte sequences to one character.
 // Falling back to ISO-8859-1 is no exception: it reads every byte as one character and writes
 // it back as that byte.
+#include "check.h"
 #include "file/docio.h"
 
 #include <clocale>
@@ -38,11 +39,6 @@ constexpr Set SETS[] = {
 
 bool stateful(const std::string &charset) {
     return g_ascii_strncasecmp(charset.c_str(), "ISO-2022", 8) == 0;
-}
-
-void check(bool ok) {
-    if (!ok)
-        abort();
 }
 
 } // namespace

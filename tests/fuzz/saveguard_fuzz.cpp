@@ -2,19 +2,11 @@
 // Records of kept copies of old bytes on any bytes: reading never fails unsafely, what reads as
 // a record names an absolute file and blocks that cover its new bytes, and the check of a file
 // against it holds for the old bytes themselves.
+#include "check.h"
 #include "file/saveguard.h"
 
 #include <cstdlib>
 #include <glib.h>
-
-namespace {
-
-void check(bool ok) {
-    if (!ok)
-        abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const gchar *bytes = reinterpret_cast<const gchar *>(data);

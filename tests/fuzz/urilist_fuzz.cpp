@@ -2,20 +2,12 @@
 // Dropped URI lists on any bytes: every entry is either a local absolute path or refused (not
 // empty, no line break), and there are no more entries than lines.
 #include "app/gptr.h"
+#include "check.h"
 #include "file/urilist.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-
-namespace {
-
-void check(bool ok) {
-    if (!ok)
-        abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const gchar *bytes = reinterpret_cast<const gchar *>(data);
