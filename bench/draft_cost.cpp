@@ -2,7 +2,7 @@
 // What keeping drafts costs the editor: the longest stall of the main loop while one draft of a
 // 1, 20 and 100 MB document is taken, beside a bare draft fetched and written in one piece in
 // the main thread; and typing into a 20 MB document with drafts on, beside drafts off.
-//   bench/run-draft-cost.sh [BUILD_DIR] [ROUNDS]
+//   bench/run-drafts.sh cost [BUILD_DIR] [ROUNDS]
 #include "app/drafting.h"
 #include "app/gptr.h"
 #include "app/startup.h"

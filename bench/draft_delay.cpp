@@ -2,7 +2,7 @@
 // How long a keystroke waits for its draft while the view is still laying out a text just
 // loaded or pasted: at 1, 20 and 100 MB, the worst of the rounds, beside the time a bare text
 // view takes to lay out the same text (the work a draft must not wait behind).
-//   bench/run-draft-delay.sh [BUILD_DIR] [ROUNDS]
+//   bench/run-drafts.sh delay [BUILD_DIR] [ROUNDS]
 #include "app/drafting.h"
 #include "app/gptr.h"
 #include "app/startup.h"
