@@ -110,7 +110,8 @@ bool docio_read_file(const gchar *path, std::string &bytes, DocioDisk &disk, GEr
         return false;
     }
     GErrorOut read_error;
-    if (!readall_file(path, bytes, read_error.out())) {
+    struct stat read_state;
+    if (!readall_file(path, bytes, &read_state, read_error.out())) {
         // Only a file that is not there starts a new document. A path through a folder
         // without search permission, or one too long, says nothing of whether a file is
         // there, and a path through a file can never hold one: those are errors.
@@ -119,7 +120,8 @@ bool docio_read_file(const gchar *path, std::string &bytes, DocioDisk &disk, GEr
         g_propagate_error(error, g_error_copy(read_error.get()));
         return false;
     }
-    disk.exists = stat(path, &disk.st) == 0;
+    disk.st = read_state;
+    disk.exists = read_state.st_mode != 0; // no state: the file went away meanwhile
     return true;
 }
 

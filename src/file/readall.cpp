@@ -97,11 +97,10 @@ bool read_serially(int fd, std::string &bytes, gsize size) {
 
 // False when the file is not read here: not a regular file, or a failure, which the caller
 // then meets again through GLib, with GLib's own message.
-bool read_regular(const gchar *path, std::string &bytes) {
+bool read_regular(const gchar *path, std::string &bytes, struct stat &st) {
     const int fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    struct stat st;
     bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     // A file that became shorter meanwhile is read again as far as it goes now.
     if (ok && !read_size(fd, bytes, gsize(st.st_size)))
@@ -112,12 +111,15 @@ bool read_regular(const gchar *path, std::string &bytes) {
 
 } // namespace
 
-bool readall_file(const gchar *path, std::string &bytes, GError **error) {
-    g_return_val_if_fail(path != nullptr, false);
+bool readall_file(const gchar *path, std::string &bytes, struct stat *state, GError **error) {
+    g_return_val_if_fail(path != nullptr && state != nullptr, false);
     try {
-        if (read_regular(path, bytes))
+        if (read_regular(path, bytes, *state))
             return true;
         std::string().swap(bytes);
+        // Taken before the read, as above: a change while it runs shows in a later look.
+        if (stat(path, state) != 0)
+            *state = {};
         gchar *contents = nullptr;
         gsize len = 0;
         if (!g_file_get_contents(path, &contents, &len, error))

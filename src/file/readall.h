@@ -6,7 +6,10 @@
 
 #include <glib.h>
 #include <string>
+#include <sys/stat.h>
 
-// The bytes of the file at path, up to the size it had when opened. Fails as
-// g_file_get_contents fails, with its errors (G_FILE_ERROR_NOENT for a missing file).
-bool readall_file(const gchar *path, std::string &bytes, GError **error);
+// The bytes of the file at path, up to the size it had when opened, and in state the state of
+// the file read, taken before its bytes, so that a file changed or replaced after that is never
+// taken for the one read (all zero when it cannot be had). Fails as g_file_get_contents fails,
+// with its errors (G_FILE_ERROR_NOENT for a missing file).
+bool readall_file(const gchar *path, std::string &bytes, struct stat *state, GError **error);
