@@ -31,7 +31,7 @@ TEST_F(PrefetchTest, GivenOnceForTheFileAsItIs) {
         {"a small file is read at once", "small\n", [](const std::string &) {}, detected(), false},
         {"written again meanwhile", large,
          [&](const std::string &f) { write_file(f, std::string(large.size(), 'b')); }, detected(),
-         false},
+         -1},
         {"asked in another set", large, [](const std::string &) {},
          [] {
              DocioFormat f;
