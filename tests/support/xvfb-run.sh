@@ -6,7 +6,7 @@ set -u
 wm=0
 if [ "${1:-}" = "--wm" ]; then wm=1; shift; fi
 
-wm_pid= xvfb_pid=
+wm_pid='' xvfb_pid=''
 dir=$(mktemp -d)
 trap 'kill $wm_pid $xvfb_pid 2>/dev/null; wait 2>/dev/null; rm -rf "$dir"' EXIT
 mkfifo "$dir/fd"
