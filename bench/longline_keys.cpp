@@ -6,6 +6,7 @@
 // medians of the per-run ratios. Needs an X display and xdotool.
 //   bench_longline_keys VELLIT BARE FILE [RUNS]
 #include "quiet_process.h"
+#include "support/temp_dir.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -47,14 +48,9 @@ Steps measure(const std::vector<std::string> &argv) {
 // Each run starts with a state folder of its own: a run ends with a kill, and the draft of the
 // key typed would be offered back by the next one, in a dialog that takes the keys.
 Steps run_once(const std::vector<std::string> &argv) {
-    gchar *state = g_dir_make_tmp("vellit-bench-state-XXXXXX", nullptr);
-    g_setenv("XDG_STATE_HOME", state, TRUE);
-    Steps s = measure(argv);
-    const std::string remove = std::string("rm -rf '") + state + "'";
-    if (system(remove.c_str()) != 0)
-        std::fprintf(stderr, "could not remove %s\n", state);
-    g_free(state);
-    return s;
+    const TempDir state("vellit-bench-state-XXXXXX");
+    g_setenv("XDG_STATE_HOME", state.path().c_str(), TRUE);
+    return measure(argv);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "app/window.h"
 #include "print/print.h"
 #include "ratio_reporter.h"
+#include "support/temp_dir.h"
 
 #include <gtk/gtk.h>
 #include <string>
@@ -19,7 +20,7 @@ constexpr size_t MB = 1u << 20;
 constexpr size_t CHUNK_BYTES = 4096;
 
 std::string document;       // the text of the view's buffer
-GCharPtr export_path;       // the PDF file each run would write
+std::string export_path;    // the PDF file each run would write
 PangoFontDescription *font; // the view's font, for the bare layout
 gint64 begin_time = 0;
 gint64 end_time = 0;
@@ -83,7 +84,7 @@ void cb_bare_line_groups(GtkPrintOperation *operation, GtkPrintContext *context,
 
 double run_timed(GtkPrintOperation *operation) {
     g_signal_connect(operation, "begin-print", G_CALLBACK(cb_after_begin_print), nullptr);
-    gtk_print_operation_set_export_filename(operation, export_path.get());
+    gtk_print_operation_set_export_filename(operation, export_path.c_str());
     gtk_print_operation_run(operation, GTK_PRINT_OPERATION_ACTION_EXPORT, nullptr, nullptr);
     g_object_unref(operation);
     return double(end_time - begin_time) / G_USEC_PER_SEC;
@@ -119,14 +120,13 @@ void BM_BareSingleLayout(benchmark::State &state) {
     bare_benchmark(state, G_CALLBACK(cb_bare_single_layout));
 }
 
-void set_up() {
+void set_up(const std::string &out_dir) {
     app_state_create();
     pub->mw = create_main_window();
     font = pango_font_description_from_string("Monospace 10");
     gtk_widget_modify_font(pub->mw->view, font);
     print_set_page_title("bench.txt");
-    GCharPtr dir(g_dir_make_tmp("vellit-bench-XXXXXX", nullptr));
-    export_path.reset(g_build_filename(dir.get(), "out.pdf", nullptr));
+    export_path = out_dir + "/out.pdf";
     g_type_class_ref(GTK_TYPE_PRINT_OPERATION); // its signals exist once its class does
     g_signal_add_emission_hook(g_signal_lookup("begin-print", GTK_TYPE_PRINT_OPERATION), 0,
                                hook_begin_print, nullptr, nullptr);
@@ -156,7 +156,8 @@ BENCHMARK(BM_BareSingleLayout)
 int main(int argc, char **argv) {
     gtk_init(&argc, &argv);
     benchmark::Initialize(&argc, argv);
-    set_up();
+    const TempDir out_dir("vellit-bench-XXXXXX");
+    set_up(out_dir.path());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.print_ratios({

@@ -3,20 +3,18 @@
 // written back and read again unchanged.
 #include "file/draft.h"
 
-#include "app/gptr.h"
 #include "check.h"
+#include "support/temp_dir.h"
 
 #include <cstdlib>
 #include <cstring>
 
 namespace {
 
+// Removed when the fuzzer ends its run (one that finds a fault leaves it).
 const std::string &folder() {
-    static const std::string dir = [] {
-        GCharPtr d(g_dir_make_tmp("vellit-draft-fuzz-XXXXXX", nullptr));
-        return std::string(d.get());
-    }();
-    return dir;
+    static const TempDir dir("vellit-draft-fuzz-XXXXXX");
+    return dir.path();
 }
 
 } // namespace

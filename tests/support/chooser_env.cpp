@@ -2,15 +2,16 @@
 #include "support/chooser_env.h"
 
 #include "app/gptr.h"
+#include "support/temp_dir.h"
 
 #include <glib/gstdio.h>
 #include <gtk/gtk.h>
 
 bool keep_chooser_files_private() {
-    GCharPtr dir(g_dir_make_tmp("vellit-data-XXXXXX", nullptr));
+    const std::string dir = lasting_temp_dir("vellit-data-XXXXXX");
     GCharPtr gtk_config(g_build_filename(g_get_user_config_dir(), "gtk-2.0", nullptr));
     g_mkdir_with_parents(gtk_config.get(), 0700);
-    return g_setenv("XDG_DATA_HOME", dir.get(), TRUE);
+    return g_setenv("XDG_DATA_HOME", dir.c_str(), TRUE);
 }
 
 bool recent_list_has(const std::string &path) {

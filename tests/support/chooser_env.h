@@ -5,9 +5,9 @@
 
 #include <string>
 
-// Points XDG_DATA_HOME at a new temporary folder and creates the chooser's settings folder
-// (the chooser leaks a string when it has to create it). Call before GLib reads the
-// environment, e.g. from a namespace-scope initializer.
+// Points XDG_DATA_HOME at a new temporary folder, removed when the program ends, and creates
+// the chooser's settings folder (the chooser leaks a string when it has to create it). Call
+// before GLib reads the environment, e.g. from a namespace-scope initializer.
 bool keep_chooser_files_private();
 // Whether the toolkit's list of recent files holds path. Safe before the list was ever read,
 // where gtk_recent_manager_has_item is a critical warning.

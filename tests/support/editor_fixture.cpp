@@ -8,6 +8,7 @@
 #include "app/window.h"
 #include "file/file.h"
 #include "support/dialog_script.h"
+#include "support/temp_dir.h"
 #include "view/keyval.h"
 #include "view/longline.h"
 #include "view/undo.h"
@@ -20,7 +21,6 @@ namespace {
 
 DialogTrack answers;
 std::set<GtkWidget *> answered; // dialogs already answered (a question may be run again)
-std::string temp_root;
 
 void forget_dialog(gpointer data, GObject *) {
     answered.erase(static_cast<GtkWidget *>(data));
@@ -238,11 +238,8 @@ void EditorTest::select_range(gint start, gint end) {
 }
 
 std::string EditorTest::temp_dir() {
-    if (temp_root.empty()) {
-        GCharPtr dir(g_dir_make_tmp("vellit-test-XXXXXX", nullptr));
-        temp_root = dir.get();
-    }
-    return temp_root;
+    static const std::string dir = lasting_temp_dir("vellit-test-XXXXXX");
+    return dir;
 }
 
 bool EditorTest::open_document(const std::string &path) {

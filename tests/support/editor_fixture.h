@@ -53,7 +53,7 @@ class EditorTest : public ::testing::Test {
     static gint cursor_offset();
     static void place_cursor(gint offset);
     static void select_range(gint start, gint end);
-    // The program's own path for a temporary file or folder of this test.
+    // The test program's own folder for temporary files and folders, removed when it ends.
     static std::string temp_dir();
     // Opens path as File -> Open does once the chooser has returned it: read, made the current
     // document, the undo history cleared, the title set. false when it cannot be read.

@@ -2,6 +2,7 @@
 #include "support/files.h"
 
 #include "app/gptr.h"
+#include "support/temp_dir.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -38,13 +39,9 @@ std::set<std::string> folder_names(const std::string &dir) {
 }
 
 void remove_tree(const std::string &dir) {
-    const gchar *argv[] = {"rm", "-rf", "--", dir.c_str(), nullptr};
-    gint status = 0;
-    GErrorOut error;
-    if (!g_spawn_sync(nullptr, const_cast<gchar **>(argv), nullptr, G_SPAWN_SEARCH_PATH, nullptr,
-                      nullptr, nullptr, nullptr, &status, error.out()) ||
-        !g_spawn_check_wait_status(status, error.out()))
-        ADD_FAILURE() << "cannot remove " << dir << ": " << (error ? error->message : "");
+    std::string why;
+    if (!remove_temp_tree(dir, &why))
+        ADD_FAILURE() << "cannot remove " << dir << ": " << why;
 }
 
 NonDocuments make_non_documents(const std::string &dir, const std::string &prefix) {

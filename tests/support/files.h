@@ -12,7 +12,8 @@ std::string file_bytes(const std::string &path);
 void write_file(const std::string &path, const std::string &bytes);
 // The names in a folder, sorted; none for a folder that cannot be read.
 std::set<std::string> folder_names(const std::string &dir);
-// Removes a folder and everything below it; a failure fails the test.
+// Removes a folder and everything below it, permissions given back first (remove_temp_tree);
+// a failure fails the test.
 void remove_tree(const std::string &dir);
 
 // Paths in a folder that are no document to read: a folder, a FIFO, and a file too large for

@@ -3,6 +3,7 @@
 
 #include "support/draft_support.h"
 #include "support/process.h"
+#include "support/temp_dir.h"
 
 #include <atomic>
 #include <csignal>
@@ -68,8 +69,9 @@ KillRunResult run_random_kills(unsigned seed, int kills, int min_ms, int max_ms,
     std::mt19937 rng(seed);
     std::uniform_int_distribution<int> delay(min_ms, max_ms);
     for (int k = 0; k < kills; k++) {
+        const TempDir state("vellit-proc-XXXXXX"); // outlives the process, which writes in it
         VellitProcess::Options options;
-        options.state_home = make_temp_dir();
+        options.state_home = state.path();
         VellitProcess p(options);
         if (!p.wait_title("(Untitled)")) {
             result.faults.push_back("run " + std::to_string(k) + ": no window");

@@ -61,15 +61,14 @@ std::string vellit_binary() {
 }
 
 std::string make_temp_dir() {
-    gchar *dir = g_dir_make_tmp("vellit-proc-XXXXXX", nullptr);
-    std::string result = dir ? dir : "";
-    g_free(dir);
-    return result;
+    return lasting_temp_dir("vellit-proc-XXXXXX");
 }
 
 VellitProcess::VellitProcess(const Options &options) {
-    config_home_ = options.config_home.empty() ? make_temp_dir() : options.config_home;
-    state_home_ = options.state_home.empty() ? make_temp_dir() : options.state_home;
+    config_home_ = options.config_home.empty() ? made_config_.emplace("vellit-proc-XXXXXX").path()
+                                               : options.config_home;
+    state_home_ = options.state_home.empty() ? made_state_.emplace("vellit-proc-XXXXXX").path()
+                                             : options.state_home;
     int out_pipe[2];
     int in_pipe[2] = {-1, -1};
     if (pipe(out_pipe) != 0)

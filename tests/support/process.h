@@ -4,9 +4,11 @@
 #pragma once
 
 #include "support/files.h"
+#include "support/temp_dir.h"
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -66,11 +68,13 @@ class VellitProcess {
     std::string output_;
     std::string config_home_;
     std::string state_home_;
+    // The folders made for it when Options named none, removed once it has ended.
+    std::optional<TempDir> made_config_, made_state_;
 };
 
 // The path of the built binary, from VELLIT_BINARY.
 std::string vellit_binary();
-// A new empty folder below the test's temporary folder.
+// A new empty folder in the temporary folder, removed when the test program ends.
 std::string make_temp_dir();
 // Waits on a condition by polling, with a time-out.
 bool wait_for(const std::function<bool()> &cond, int timeout_ms = 10000);

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "support/toolkit_main.h"
 
-#include "app/gptr.h"
 #include "app/i18n.h"
+#include "support/temp_dir.h"
 #include "support/watchdog.h"
 
 #include <gtest/gtest.h>
@@ -13,8 +13,7 @@ namespace {
 void private_folder(const char *variable, const char *pattern) {
     if (g_getenv(variable))
         return;
-    GCharPtr dir(g_dir_make_tmp(pattern, nullptr));
-    g_setenv(variable, dir.get(), TRUE);
+    g_setenv(variable, lasting_temp_dir(pattern).c_str(), TRUE);
 }
 
 } // namespace

@@ -6,9 +6,9 @@ set -u
 wm=0
 if [ "${1:-}" = "--wm" ]; then wm=1; shift; fi
 
+wm_pid='' xvfb_pid=''
 dir=$(mktemp -d)
 trap 'kill $wm_pid $xvfb_pid 2>/dev/null; wait 2>/dev/null; rm -rf "$dir"' EXIT
-wm_pid=
 mkfifo "$dir/fd"
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$dir/fd" >"$dir/xvfb.log" 2>&1 &
 xvfb_pid=$!

@@ -7,6 +7,7 @@
 #include "file/bom.h"
 #include "support/file_size_limit.h"
 #include "support/files.h"
+#include "support/temp_dir.h"
 
 #include <csignal>
 #include <fstream>
@@ -19,9 +20,9 @@
 
 namespace {
 
+// A new folder, removed when the tests end.
 std::string temp_folder() {
-    GCharPtr dir(g_dir_make_tmp("vellit-draft-XXXXXX", nullptr));
-    return dir.get();
+    return lasting_temp_dir("vellit-draft-XXXXXX");
 }
 
 void put_bytes(const std::string &path, const std::string &bytes) {

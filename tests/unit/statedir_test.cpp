@@ -3,7 +3,7 @@
 #include "file/statedir.h"
 
 #include "app/gptr.h"
-#include "support/files.h"
+#include "support/temp_dir.h"
 
 #include <cstring>
 #include <functional>
@@ -79,13 +79,13 @@ TEST(ProcessStamp, TextRoundTripAndRejects) {
 // Folders are made private, below XDG_STATE_HOME; GLib reads that variable once per process, so
 // the check runs in a child.
 TEST(StateFolder, MadePrivateUnderStateHome) {
-    GCharPtr home(g_dir_make_tmp("vellit-state-XXXXXX", nullptr));
+    const TempDir home("vellit-state-XXXXXX");
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        g_setenv("XDG_STATE_HOME", home.get(), TRUE);
+        g_setenv("XDG_STATE_HOME", home.path().c_str(), TRUE);
         std::string folder = statedir_folder("drafts", nullptr);
-        GCharPtr want(g_build_filename(home.get(), "vellit", "drafts", nullptr));
+        GCharPtr want(g_build_filename(home.path().c_str(), "vellit", "drafts", nullptr));
         struct stat st;
         bool ok =
             folder == want.get() && g_stat(folder.c_str(), &st) == 0 && (st.st_mode & 0777) == 0700;
@@ -94,11 +94,6 @@ TEST(StateFolder, MadePrivateUnderStateHome) {
     int status = 0;
     waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    GCharPtr drafts(g_build_filename(home.get(), "vellit", "drafts", nullptr));
-    GCharPtr vellit(g_build_filename(home.get(), "vellit", nullptr));
-    g_rmdir(drafts.get());
-    g_rmdir(vellit.get());
-    g_rmdir(home.get());
 }
 
 TEST(StateFolder, UnmakeableFolderReportsError) {
@@ -119,8 +114,8 @@ TEST(StateFolder, UnmakeableFolderReportsError) {
 // others may write, one of another owner, a link of another user's; a link of the user's own
 // to a private folder is used.
 TEST(StateFolder, OnlyThePrivateFolderIsTrusted) {
-    GCharPtr top(g_dir_make_tmp("vellit-trust-XXXXXX", nullptr));
-    const std::string base = top.get();
+    const TempDir top("vellit-trust-XXXXXX");
+    const std::string &base = top.path();
     const bool root = geteuid() == 0;
     const struct Case {
         const char *what;
@@ -179,7 +174,6 @@ TEST(StateFolder, OnlyThePrivateFolderIsTrusted) {
         ASSERT_TRUE(WIFEXITED(status)) << c.what;
         EXPECT_EQ(WEXITSTATUS(status), c.trusted ? 0 : 1) << c.what;
     }
-    remove_tree(base);
 }
 
 // The record heading every file of the state folders, and the forms that are refused.

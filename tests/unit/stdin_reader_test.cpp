@@ -3,9 +3,10 @@
 // limit; and the text the bytes give.
 #include "file/stdin_reader.h"
 
+#include "support/temp_dir.h"
+
 #include <csignal>
 #include <fcntl.h>
-#include <glib/gstdio.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <unistd.h>
@@ -157,8 +158,9 @@ TEST_F(StdinReaderTest, InputAtTheLimitIsRefusedWithoutWaitingForItsEnd) {
 // A file redirected to the input is refused by its size, before a byte of it is read.
 TEST(StdinReaderFile, FileAtTheLimitIsRefusedUnread) {
     constexpr gsize LIMIT = 1000;
-    gchar *path = nullptr;
-    int fd = g_file_open_tmp("stdin-XXXXXX", &path, nullptr);
+    const TempDir dir("vellit-stdin-XXXXXX");
+    const std::string path = dir.path() + "/input";
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
     ASSERT_GE(fd, 0);
     const std::string bytes(LIMIT + 10, 'z');
     ASSERT_EQ(write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
@@ -167,7 +169,7 @@ TEST(StdinReaderFile, FileAtTheLimitIsRefusedUnread) {
         StdinReaderEnd end;
     } cases[] = {{0, StdinReaderEnd::TOO_LARGE}, {11, StdinReaderEnd::DONE}};
     for (const Case &c : cases) {
-        int input = open(path, O_RDONLY);
+        int input = open(path.c_str(), O_RDONLY);
         ASSERT_GE(input, 0);
         ASSERT_EQ(lseek(input, c.from, SEEK_SET), c.from);
         int shared = dup(input); // shares the offset, and outlives the reader's descriptor
@@ -180,8 +182,6 @@ TEST(StdinReaderFile, FileAtTheLimitIsRefusedUnread) {
         close(shared);
     }
     close(fd);
-    g_unlink(path);
-    g_free(path);
 }
 
 TEST(StdinReaderDecode, TextOfAnyBytesIsValidAndWithinTheLimit) {

@@ -149,16 +149,17 @@ class PrintTest : public EditorTest {
         return pdf;
     }
 
-    // A previewer that copies the settings file and the PDF it is given beside the test.
+    // A previewer that moves the settings file and the PDF it is given beside the test: the
+    // toolkit leaves them to the previewer to remove.
     std::string install_previewer() {
         const std::string script = path("preview.sh");
         const std::string pdf = path("preview.pdf");
         write_file(script, "#!/bin/sh\n"
-                           "cp \"$2\" '" +
+                           "mv \"$2\" '" +
                                path("settings.tmp") + "' && mv '" + path("settings.tmp") + "' '" +
                                path("preview.settings") +
                                "'\n"
-                               "cp \"$1\" '" +
+                               "mv \"$1\" '" +
                                path("preview.tmp") + "' && mv '" + path("preview.tmp") + "' '" +
                                pdf + "'\n");
         chmod(script.c_str(), 0700);
