@@ -319,16 +319,20 @@ gint64 longline_narrow_bytes(gint widest_advance, gint tab_cells) {
     return LONGLINE_LIMIT_PX / MAX(widest_advance, 1) / MAX(tab_cells, 1);
 }
 
+gboolean longline_all_narrow(GtkWidget *view, gsize longest_line) {
+    g_return_val_if_fail(GTK_IS_TEXT_VIEW(view), FALSE);
+    return gint64(MIN(longest_line, gsize(G_MAXINT64))) <=
+           longline_narrow_bytes(longline_widest_advance(view), longline_tab_cells());
+}
+
 void longline_prepare_document(GtkWidget *view, const gchar *text, gsize len, gsize longest_line) {
     g_return_if_fail(GTK_IS_TEXT_VIEW(view));
     notice_hide(view, NOTICE_KEY);
     longline_hold_blink(view, FALSE);
     longline.told = FALSE;
     longline.check_after = FALSE;
-    const bool all_narrow =
-        gint64(MIN(longest_line, gsize(G_MAXINT64))) <=
-        longline_narrow_bytes(longline_widest_advance(view), longline_tab_cells());
-    longline.forced = text && !all_narrow && longline_text_too_wide(view, text, len);
+    longline.forced =
+        text && !longline_all_narrow(view, longest_line) && longline_text_too_wide(view, text, len);
     longline_apply_wrap(view, longline_user_wraps());
 }
 
