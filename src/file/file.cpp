@@ -322,7 +322,8 @@ bool file_read_document(GtkWidget *view, DocumentInfo *fi, bool detect_again, Do
 
 void file_show_document(GtkWidget *view, DocumentInfo *fi, DocioText &doc, FileShow how) {
     g_return_if_fail(GTK_IS_TEXT_VIEW(view) && fi != nullptr && fi->path != nullptr);
-    // Only the first screen of a text may come before the rest.
+    // Only the first screen of a text may go in before the rest is read. A reread that cannot
+    // read the rest leaves the text as it was.
     if (how != FileShow::FIRST_SCREEN && !take_whole(view, fi, doc) && how == FileShow::ONE_STEP)
         return;
     if (how == FileShow::ONE_STEP) {
