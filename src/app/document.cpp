@@ -40,7 +40,8 @@ void fill_empty(GtkWidget *view) {
 }
 
 bool in_two_steps(DocumentFill how, const DocumentText &text) {
-    return how == DocumentFill::READ && text.doc.text.size() >= FILE_FIRST_SCREEN_FROM;
+    return how == DocumentFill::READ &&
+           (text.doc.text.size() >= FILE_FIRST_SCREEN_FROM || text.doc.rest_to_come);
 }
 
 void set_true(gpointer flag) {
@@ -67,7 +68,7 @@ void show_rest_after_first_frame(GtkWidget *view, DocumentText &text) {
     input_hold_release();
 }
 
-void fill(GtkWidget *view, const DocumentInfo *fi, DocumentFill how, DocumentText &text) {
+void fill(GtkWidget *view, DocumentInfo *fi, DocumentFill how, DocumentText &text) {
     switch (how) {
     case DocumentFill::READ:
         file_show_document(view, fi, text.doc,

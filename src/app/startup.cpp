@@ -124,6 +124,8 @@ void startup_create_window() {
     ConfigValues config = {600, 400, "Monospace 12", 0, 0, 0};
     load_config_file(&config);
     apply_config(&config);
+    // The window is mapped under the document's name, before its text is read.
+    set_main_window_title();
     gtk_widget_show_all(pub->mw->window);
     startup_attach_features();
     disk_watch_init(pub->mw->window);

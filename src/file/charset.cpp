@@ -384,6 +384,11 @@ gboolean charset_utf8_valid(const gchar *text) {
     return utf8_check({reinterpret_cast<const guchar *>(text), strlen(text)}, &first_high);
 }
 
+gboolean charset_utf8_check(const gchar *text, gsize len, gsize *first_high) {
+    g_return_val_if_fail((text != nullptr || len == 0) && first_high != nullptr, FALSE);
+    return utf8_check({reinterpret_cast<const guchar *>(text), len}, first_high);
+}
+
 const gchar *charset_detect_with(const gchar *text, gint code, const gchar *locale_charset) {
     g_return_val_if_fail(text != nullptr && locale_charset != nullptr, locale_charset);
     g_return_val_if_fail(code >= 0 && code < CHARSET_CODE_COUNT, locale_charset);

@@ -25,6 +25,9 @@ gint charset_code_for_locale(const gchar *value);
 const gchar *charset_detect_with(const gchar *text, gint code, const gchar *locale_charset);
 // Whether a NUL-terminated text is well-formed UTF-8, judged as g_utf8_validate does.
 gboolean charset_utf8_valid(const gchar *text);
+// The same for len bytes of text, zero bytes among them valid; *first_high receives the index of
+// its first byte that is not ASCII, len when there is none.
+gboolean charset_utf8_check(const gchar *text, gsize len, gsize *first_high);
 // 1 when a set given by hand is none of the locale's set, "UTF-8" and the locale's row.
 gint charset_is_forced(const gchar *charset);
 // Whether the conversion library can read text in the set name (given by the user).

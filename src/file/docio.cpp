@@ -190,6 +190,7 @@ bool docio_decode(std::string bytes, const DocioFormat &wanted, const gchar *pat
     out.cut_at_zero = cut;
     out.bad_units = marked.bad_units;
     out.longest_line = lineend_longest_line(out.text.data(), out.text.size());
+    out.rest_to_come = false;
     return true;
 }
 

@@ -46,9 +46,10 @@ struct DocioFormat {
 struct DocioText {
     std::string text;   // UTF-8; the line breaks made LF when all were of the first one's style
     DocioFormat format; // the set it was read in, the first line ending, whether mixed ones kept
-    bool cut_at_zero = false; // the text held a zero byte: it ends before it
-    gsize bad_units = 0;      // units after a mark that could not be read, each now U+FFFD
-    gsize longest_line = 0;   // the bytes of its longest line, its lines ending at LF
+    bool cut_at_zero = false;  // the text held a zero byte: it ends before it
+    gsize bad_units = 0;       // units after a mark that could not be read, each now U+FFFD
+    gsize longest_line = 0;    // the bytes of its longest line, its lines ending at LF
+    bool rest_to_come = false; // text is only the start of the text the rest is decided for
 };
 
 // The file as the last read or write left it.

@@ -249,10 +249,15 @@ bool write_document(GtkWidget *view, const gchar *path, const std::string &bytes
 // telling the user why it cannot be read.
 bool read_and_decode(GtkWidget *view, const gchar *path, const DocioFormat &wanted, DocioText &doc,
                      DiskState &state) {
-    if (prefetch_take(path, wanted, doc)) {
+    // The start of a text decided on whole is taken when no line is too long for the view to
+    // wrap, which only the whole text would show.
+    if (prefetch_take(path, wanted, doc) &&
+        (!doc.rest_to_come || longline_all_narrow(view, doc.longest_line) ||
+         prefetch_take_rest(path, doc))) {
         disk_state_take_read(&state, path);
         return true;
     }
+    doc = DocioText();
     std::string bytes;
     DocioDisk disk;
     GErrorOut error;
@@ -272,11 +277,28 @@ bool read_and_decode(GtkWidget *view, const gchar *path, const DocioFormat &want
     return true;
 }
 
+// Reads the file of a document whose start alone was read, once more: true with the whole
+// text in doc; else false, the text empty and nothing known of the file on disk.
+bool read_again(GtkWidget *view, DocumentInfo *fi, DocioText &doc) {
+    doc = DocioText();
+    if (file_read_document(view, fi, false, doc))
+        return true;
+    doc = DocioText();
+    disk_state_clear(&fi->disk);
+    return false;
+}
+
+// Makes doc the whole text when only its start was read.
+bool take_whole(GtkWidget *view, DocumentInfo *fi, DocioText &doc) {
+    return !doc.rest_to_come || prefetch_take_rest(fi->path, doc) || read_again(view, fi, doc);
+}
+
 } // namespace
 
 void file_prefetch(const DocumentInfo *fi) {
     g_return_if_fail(fi != nullptr && fi->path != nullptr);
-    prefetch_start(fi->path, format_of(fi));
+    // One byte more than the first screen, which is cut there as in the whole text.
+    prefetch_start(fi->path, format_of(fi), FIRST_SCREEN_BYTES + 1);
 }
 
 bool file_read_document(GtkWidget *view, DocumentInfo *fi, bool detect_again, DocioText &doc) {
@@ -298,8 +320,12 @@ bool file_read_document(GtkWidget *view, DocumentInfo *fi, bool detect_again, Do
     return true;
 }
 
-void file_show_document(GtkWidget *view, const DocumentInfo *fi, DocioText &doc, FileShow how) {
+void file_show_document(GtkWidget *view, DocumentInfo *fi, DocioText &doc, FileShow how) {
     g_return_if_fail(GTK_IS_TEXT_VIEW(view) && fi != nullptr && fi->path != nullptr);
+    // Only the first screen of a text may go in before the rest is read. A reread that cannot
+    // read the rest leaves the text as it was.
+    if (how != FileShow::FIRST_SCREEN && !take_whole(view, fi, doc) && how == FileShow::ONE_STEP)
+        return;
     if (how == FileShow::ONE_STEP) {
         replace_buffer_as_one_step(view, doc.text);
         finish_shown(view, fi, doc, false);
@@ -328,9 +354,16 @@ gsize file_first_screen_bytes(const std::string &text) {
     return cut;
 }
 
-void file_show_rest(GtkWidget *view, const DocumentInfo *fi, DocioText &doc) {
+void file_show_rest(GtkWidget *view, DocumentInfo *fi, DocioText &doc) {
     g_return_if_fail(GTK_IS_TEXT_VIEW(view) && fi != nullptr && fi->path != nullptr);
-    append_rest(view, doc.text, file_first_screen_bytes(doc.text));
+    if (doc.rest_to_come && !prefetch_take_rest(fi->path, doc)) {
+        // The file changed since its start was read: what it holds now replaces that.
+        read_again(view, fi, doc);
+        longline_prepare_document(view, doc.text.data(), doc.text.size(), doc.longest_line);
+        fill_buffer(view, doc.text, doc.text.size());
+    } else {
+        append_rest(view, doc.text, file_first_screen_bytes(doc.text));
+    }
     finish_shown(view, fi, doc, true);
 }
 

@@ -23,7 +23,7 @@ enum class FileShow {
 // Puts the text of fi's file into the buffer (taking doc's text), makes Return insert the
 // document's line break and tells of a text cut at a zero byte; a fresh one goes into the
 // recent files. The buffer is left not modified.
-void file_show_document(GtkWidget *view, const DocumentInfo *fi, DocioText &doc, FileShow how);
+void file_show_document(GtkWidget *view, DocumentInfo *fi, DocioText &doc, FileShow how);
 // A text of this many bytes or more is shown in two steps, its first screen first.
 constexpr gsize FILE_FIRST_SCREEN_FROM = gsize(1) << 20;
 // The bytes of text that go in first: more than a screen holds, ending after a line feed
@@ -31,7 +31,7 @@ constexpr gsize FILE_FIRST_SCREEN_FROM = gsize(1) << 20;
 gsize file_first_screen_bytes(const std::string &text);
 // After file_show_document as FIRST_SCREEN: the rest of doc's text goes in, and the document
 // ends as FRESH leaves it.
-void file_show_rest(GtkWidget *view, const DocumentInfo *fi, DocioText &doc);
+void file_show_rest(GtkWidget *view, DocumentInfo *fi, DocioText &doc);
 // file_read_document, then file_show_document as FRESH: 0 when loaded, -1 when the file
 // exists but cannot be read (the error has been shown).
 gint file_open_real(GtkWidget *view, DocumentInfo *fi);

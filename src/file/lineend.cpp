@@ -87,53 +87,59 @@ namespace {
 // A text of this many bytes is measured in one piece in about a millisecond.
 constexpr gsize MEASURE_PART_FROM = gsize(4) << 20;
 
-// The lines of one part of a text: the bytes before its first LF and after its last, and the
-// longest line between them.
-struct PartLines {
-    gsize head = 0;
-    gsize tail = 0;
-    gsize longest = 0;
-    bool has_feed = false;
-};
+} // namespace
 
-PartLines measure_part(const gchar *text, gsize len) {
-    PartLines part;
+LinePiece lineend_measure(const gchar *text, gsize len) {
+    g_return_val_if_fail(text != nullptr || len == 0, LinePiece());
+    LinePiece piece;
     const gchar *end = text + len;
     const gchar *line = text;
     for (auto feed = static_cast<const gchar *>(memchr(line, '\n', len)); feed;
          feed = static_cast<const gchar *>(memchr(line, '\n', gsize(end - line)))) {
         const gsize length = gsize(feed - line);
-        if (part.has_feed)
-            part.longest = MAX(part.longest, length);
+        if (piece.has_feed)
+            piece.longest = MAX(piece.longest, length);
         else
-            part.head = length;
-        part.has_feed = true;
+            piece.head = length;
+        piece.has_feed = true;
         line = feed + 1;
     }
-    part.tail = gsize(end - line);
-    return part;
+    piece.tail = gsize(end - line);
+    return piece;
 }
 
-} // namespace
+LinePiece lineend_join(const LinePiece &before, const LinePiece &after) {
+    // The line that runs over the seam is before's last and after's first.
+    if (!before.has_feed) {
+        LinePiece joined = after;
+        (after.has_feed ? joined.head : joined.tail) += before.tail;
+        return joined;
+    }
+    LinePiece joined = before;
+    if (!after.has_feed) {
+        joined.tail += after.tail;
+        return joined;
+    }
+    joined.longest = MAX(MAX(before.longest, after.longest), before.tail + after.head);
+    joined.tail = after.tail;
+    return joined;
+}
+
+gsize lineend_longest_of(const LinePiece &whole) {
+    return MAX(MAX(whole.head, whole.tail), whole.longest);
+}
 
 gsize lineend_longest_line(const gchar *text, gsize len) {
     g_return_val_if_fail(text != nullptr || len == 0, 0);
     const gsize count = parts_count(len, MEASURE_PART_FROM);
-    std::vector<PartLines> parts(count);
+    std::vector<LinePiece> parts(count);
     const gsize each = len / count;
     parts_run(count, [&](gsize i) {
         const gsize from = i * each;
-        parts[i] = measure_part(text + from, i + 1 == count ? len - from : each);
+        parts[i] = lineend_measure(text + from, i + 1 == count ? len - from : each);
     });
-    // A line may run over several parts: what is left of it is carried to the next.
-    gsize longest = 0, carried = 0;
-    for (const PartLines &part : parts) {
-        if (!part.has_feed) {
-            carried += part.tail;
-            continue;
-        }
-        longest = MAX(longest, MAX(carried + part.head, part.longest));
-        carried = part.tail;
-    }
-    return MAX(longest, carried);
+    LinePiece whole = parts[0];
+    for (gsize i = 1; i < count; i++)
+        whole = lineend_join(whole, parts[i]);
+    return lineend_longest_of(whole);
 }

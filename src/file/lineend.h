@@ -19,5 +19,17 @@ gboolean lineend_is_mixed(const gchar *text, gint lineend);
 // The length in bytes of the longest line of text (len bytes), its lines ending at LF; a large
 // text is measured part by part side by side.
 gsize lineend_longest_line(const gchar *text, gsize len);
+// The lines of a piece of a text: the bytes before its first LF and after its last, and the
+// longest line between them. Pieces that follow each other are joined into the lines of both.
+struct LinePiece {
+    gsize head = 0;
+    gsize tail = 0;
+    gsize longest = 0;
+    bool has_feed = false;
+};
+LinePiece lineend_measure(const gchar *text, gsize len);
+LinePiece lineend_join(const LinePiece &before, const LinePiece &after);
+// The length of the longest line of a whole text measured in pieces.
+gsize lineend_longest_of(const LinePiece &whole);
 // The bytes of one line break in the style lineend: "\n" also for an unknown code.
 const gchar *lineend_break(gint lineend);

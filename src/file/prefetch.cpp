@@ -2,6 +2,7 @@
 #include "file/prefetch.h"
 
 #include "file/charset.h"
+#include "file/survey.h"
 
 #include <memory>
 #include <new>
@@ -16,6 +17,7 @@ constexpr gsize PREFETCH_FROM = gsize(1) << 20;
 struct Prefetch {
     std::string path;
     DocioFormat wanted;
+    gsize first_bytes = 0;
     GThread *thread = nullptr;
     // The worker's, read once it has been joined.
     bool ok = false;
@@ -24,6 +26,8 @@ struct Prefetch {
 };
 
 std::unique_ptr<Prefetch> prefetch;
+// The file whose start prefetch_take gave, for prefetch_take_rest.
+std::unique_ptr<Prefetch> surveyed;
 
 gpointer read_in_worker(gpointer data) {
     Prefetch *p = static_cast<Prefetch *>(data);
@@ -32,6 +36,10 @@ gpointer read_in_worker(gpointer data) {
     if (stat(path, &st) != 0 || !S_ISREG(st.st_mode) || gsize(st.st_size) < PREFETCH_FROM)
         return nullptr;
     try {
+        if (survey_file(path, p->wanted, p->first_bytes, p->doc, &p->disk.st)) {
+            p->doc.rest_to_come = p->ok = p->disk.exists = true;
+            return nullptr;
+        }
         std::string bytes;
         p->ok = docio_read_file(path, bytes, p->disk, nullptr) && p->disk.exists &&
                 docio_decode(std::move(bytes), p->wanted, path, p->doc, nullptr);
@@ -45,22 +53,34 @@ bool same_time(const struct timespec &a, const struct timespec &b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
+bool same_state(const struct stat &now, const struct stat &read) {
+    return now.st_dev == read.st_dev && now.st_ino == read.st_ino && now.st_size == read.st_size &&
+           same_time(now.st_mtim, read.st_mtim) && same_time(now.st_ctim, read.st_ctim);
+}
+
 bool file_unchanged(const gchar *path, const struct stat &read) {
     struct stat now;
-    return stat(path, &now) == 0 && now.st_dev == read.st_dev && now.st_ino == read.st_ino &&
-           now.st_size == read.st_size && same_time(now.st_mtim, read.st_mtim) &&
-           same_time(now.st_ctim, read.st_ctim);
+    return stat(path, &now) == 0 && same_state(now, read);
+}
+
+// Whether the whole text read is what the look over it decided.
+bool same_decision(const DocioText &whole, const DocioText &looked) {
+    const DocioFormat &a = whole.format, &b = looked.format;
+    return a.charset == b.charset && a.forced == b.forced && a.lineend == b.lineend &&
+           a.kept_lineends == b.kept_lineends && a.bom == b.bom && !whole.cut_at_zero &&
+           whole.bad_units == 0 && whole.longest_line == looked.longest_line;
 }
 
 } // namespace
 
-void prefetch_start(const gchar *path, const DocioFormat &wanted) {
+void prefetch_start(const gchar *path, const DocioFormat &wanted, gsize first_bytes) {
     g_return_if_fail(path != nullptr && !prefetch);
     // Detection reads the locale's row; it is looked up here, not by two threads at once.
     get_encoding_code();
     prefetch = std::make_unique<Prefetch>();
     prefetch->path = path;
     prefetch->wanted = wanted;
+    prefetch->first_bytes = first_bytes;
     prefetch->thread = g_thread_new("prefetch", read_in_worker, prefetch.get());
 }
 
@@ -74,5 +94,27 @@ bool prefetch_take(const gchar *path, const DocioFormat &wanted, DocioText &doc)
         p->wanted.forced != wanted.forced || !file_unchanged(path, p->disk.st))
         return false;
     doc = std::move(p->doc);
+    if (doc.rest_to_come)
+        surveyed = std::move(p);
     return true;
+}
+
+bool prefetch_take_rest(const gchar *path, DocioText &doc) {
+    g_return_val_if_fail(path != nullptr && doc.rest_to_come, false);
+    std::unique_ptr<Prefetch> p = std::move(surveyed);
+    if (!p || p->path != path)
+        return false;
+    try {
+        std::string bytes;
+        DocioDisk disk;
+        DocioText whole;
+        if (!docio_read_file(path, bytes, disk, nullptr) || !same_state(disk.st, p->disk.st) ||
+            !docio_decode(std::move(bytes), p->wanted, path, whole, nullptr) ||
+            !same_decision(whole, doc) || whole.text.compare(0, doc.text.size(), doc.text) != 0)
+            return false;
+        doc = std::move(whole);
+        return true;
+    } catch (const std::bad_alloc &) {
+        return false; // read again, where running short is told
+    }
 }

@@ -34,25 +34,25 @@ struct LonglineState {
 };
 LonglineState longline;
 
-gint longline_layout_width(GtkWidget *view, const gchar *text) {
-    GObjectPtr<PangoLayout> layout(gtk_widget_create_pango_layout(view, text));
-    gint width = 0;
-    pango_layout_get_pixel_size(layout.get(), &width, nullptr);
-    return width;
-}
-
-// Measured once per font: the printable ASCII characters and a few wide others.
+// Measured once per font: the printable ASCII characters and a few wide others, each alone on
+// a line of one layout, which lays each line out as a layout of its own would be.
 gint longline_widest_advance(GtkWidget *view) {
     GCharPtr font(pango_font_description_to_string(gtk_widget_get_style(view)->font_desc));
     if (longline.widest_advance > 0 && longline.measured_font == font.get())
         return longline.widest_advance;
-    gint widest = 1;
-    for (char c = ' ' + 1; c < 0x7f; c++) {
-        const gchar text[2] = {c, '\0'};
-        widest = MAX(widest, longline_layout_width(view, text));
-    }
+    std::string lines;
+    for (char c = ' ' + 1; c < 0x7f; c++)
+        lines.append(1, c).append("\n");
     for (const char *sample : WIDE_SAMPLES)
-        widest = MAX(widest, longline_layout_width(view, sample));
+        lines.append(sample).append("\n");
+    GObjectPtr<PangoLayout> layout(gtk_widget_create_pango_layout(view, lines.c_str()));
+    gint widest = 1;
+    for (GSList *line = pango_layout_get_lines_readonly(layout.get()); line; line = line->next) {
+        PangoRectangle logical;
+        pango_layout_line_get_pixel_extents(static_cast<PangoLayoutLine *>(line->data), nullptr,
+                                            &logical);
+        widest = MAX(widest, logical.width);
+    }
     longline.measured_font = font.get();
     longline.widest_advance = widest;
     return widest;
@@ -319,16 +319,20 @@ gint64 longline_narrow_bytes(gint widest_advance, gint tab_cells) {
     return LONGLINE_LIMIT_PX / MAX(widest_advance, 1) / MAX(tab_cells, 1);
 }
 
+gboolean longline_all_narrow(GtkWidget *view, gsize longest_line) {
+    g_return_val_if_fail(GTK_IS_TEXT_VIEW(view), FALSE);
+    return gint64(MIN(longest_line, gsize(G_MAXINT64))) <=
+           longline_narrow_bytes(longline_widest_advance(view), longline_tab_cells());
+}
+
 void longline_prepare_document(GtkWidget *view, const gchar *text, gsize len, gsize longest_line) {
     g_return_if_fail(GTK_IS_TEXT_VIEW(view));
     notice_hide(view, NOTICE_KEY);
     longline_hold_blink(view, FALSE);
     longline.told = FALSE;
     longline.check_after = FALSE;
-    const bool all_narrow =
-        gint64(MIN(longest_line, gsize(G_MAXINT64))) <=
-        longline_narrow_bytes(longline_widest_advance(view), longline_tab_cells());
-    longline.forced = text && !all_narrow && longline_text_too_wide(view, text, len);
+    longline.forced =
+        text && !longline_all_narrow(view, longest_line) && longline_text_too_wide(view, text, len);
     longline_apply_wrap(view, longline_user_wraps());
 }
 

@@ -19,6 +19,8 @@ gint64 longline_narrow_bytes(gint widest_advance, gint tab_cells);
 
 // Connects the checks of inserted text to the view's buffer; called once.
 void longline_init(GtkWidget *view);
+// Whether lines of longest_line bytes are never too wide for the view, with its font.
+gboolean longline_all_narrow(GtkWidget *view, gsize longest_line);
 // Called before text (len bytes) becomes the view's new document: decides, with the view's
 // font, whether that document is shown wrapped. longest_line, when known, is the length in
 // bytes of its longest line: a text whose lines are all short is not read again.

@@ -7,14 +7,21 @@
 #include "support/editor_fixture.h"
 #include "support/files.h"
 
+#include <functional>
 #include <gdk/gdkkeysyms.h>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
 class FirstScreenTest : public EditorTest {
   protected:
     std::string path(const std::string &name) { return temp_dir() + "/" + name; }
+    void prefetch_at_start(const std::string &file) {
+        DocumentInfoPtr fi(document_info_new());
+        fi->path.assign(file.c_str());
+        file_prefetch(fi.get());
+    }
 };
 
 // Lines of changing length, some with characters beyond ASCII that Latin-1 holds, exactly
@@ -73,8 +80,9 @@ struct LoadCase {
 
 class FirstScreenLoadTest : public FirstScreenTest {
   protected:
-    void check_load(const LoadCase &c) {
-        SCOPED_TRACE(c.what);
+    // at_start: read as the file named at start-up, by the worker that starts before the window.
+    void check_load(const LoadCase &c, bool at_start = false) {
+        SCOPED_TRACE(std::string(c.what) + (at_start ? ", at start-up" : ""));
         const std::string want = sample_text(c.text_size);
         const std::string file = path("large.txt");
         write_file(file, file_bytes_for(want, c.file_charset, c.eol));
@@ -82,6 +90,8 @@ class FirstScreenLoadTest : public FirstScreenTest {
         FirstExpose seen;
         const gulong handler =
             g_signal_connect_after(view(), "expose-event", G_CALLBACK(cb_first_expose), &seen);
+        if (at_start)
+            prefetch_at_start(file);
         ASSERT_TRUE(open_document(file));
         g_signal_handler_disconnect(view(), handler);
         EXPECT_TRUE(text() == want) << "the buffer holds " << text().size() << " bytes";
@@ -120,11 +130,50 @@ TEST_F(FirstScreenLoadTest, TwoStepsLeaveWhatOneWouldLeave) {
          LINEEND_LF, true},
     };
     for (const LoadCase &c : cases)
-        check_load(c);
+        for (bool at_start : {false, true})
+            check_load(c, at_start);
 }
 
 TEST_F(FirstScreenLoadTest, HundredMegabytes) {
-    check_load({"100 MB", gsize(100) << 20, "UTF-8", "\n", "UTF-8", LINEEND_LF, true});
+    for (bool at_start : {false, true})
+        check_load({"100 MB", gsize(100) << 20, "UTF-8", "\n", "UTF-8", LINEEND_LF, true},
+                   at_start);
+}
+
+void cb_changed_once(GtkTextBuffer *buffer, std::function<void()> *change) {
+    g_signal_handlers_disconnect_by_func(buffer, gpointer(cb_changed_once), change);
+    (*change)();
+}
+
+// The file named at start-up changes while its first screen is shown, before the rest is read:
+// the document is the file as it is then.
+TEST_F(FirstScreenTest, AFileChangedWhileItsStartIsShownIsReadAgain) {
+    const std::string before = sample_text(FILE_FIRST_SCREEN_FROM + 1000),
+                      after = sample_text(FILE_FIRST_SCREEN_FROM + 2000);
+    const std::string file = path("changed.txt");
+    struct Case {
+        const char *what;
+        std::function<void()> change;
+        std::string want;
+    } cases[] = {
+        {"written again", [&] { write_file(file, after); }, after},
+        {"written again, as short as before",
+         [&] { write_file(file, std::string(before.size(), 'b')); },
+         std::string(before.size(), 'b')},
+        {"gone", [&] { unlink(file.c_str()); }, ""},
+    };
+    for (Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(file, before);
+        prefetch_at_start(file);
+        g_signal_connect(buffer(), "changed", G_CALLBACK(cb_changed_once), &c.change);
+        ASSERT_TRUE(open_document(file));
+        EXPECT_TRUE(text() == c.want) << "the buffer holds " << text().size() << " bytes";
+        EXPECT_EQ(cursor_offset(), 0);
+        EXPECT_FALSE(gtk_text_buffer_get_modified(buffer()));
+        EXPECT_FALSE(item_sensitive("/Edit/Undo"));
+        set_text("");
+    }
 }
 
 // Keys that come while the rest of the text goes in are typed after it, in the order they
