@@ -107,8 +107,10 @@ bool names_utf8(const gchar *charset) {
 
 bool survey_bytes(const SurveyRead &read, gsize size, gsize keep, gsize piece, DocioText &doc) {
     g_return_val_if_fail(piece >= 4, false);
+    gchar mark[3] = {};
     std::string head(MIN(keep, size), '\0');
-    if (!read(0, &head[0], head.size()) || head.compare(0, 3, UTF8_MARK) == 0)
+    if (!read(0, mark, MIN(size, sizeof mark)) || memcmp(mark, UTF8_MARK, sizeof mark) == 0 ||
+        !read(0, &head[0], head.size()))
         return false;
     const gsize count = parts_count(size, PART_FROM);
     std::vector<gsize> starts;

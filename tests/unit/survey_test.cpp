@@ -20,10 +20,11 @@ SurveyRead from_memory(const std::string &bytes) {
     };
 }
 
-// Expects the look over bytes in pieces of piece bytes to decline, or to decide as decoding.
-void expect_as_decoded(const std::string &bytes, gsize piece, bool declined) {
+// Expects the look over bytes in pieces of piece bytes, keeping keep of them, to decline, or to
+// decide as decoding.
+void expect_as_decoded(const std::string &bytes, gsize piece, bool declined, gsize keep = KEEP) {
     DocioText looked;
-    const bool ok = survey_bytes(from_memory(bytes), bytes.size(), KEEP, piece, looked);
+    const bool ok = survey_bytes(from_memory(bytes), bytes.size(), keep, piece, looked);
     EXPECT_EQ(ok, !declined) << "in pieces of " << piece;
     if (!ok)
         return;
@@ -35,7 +36,7 @@ void expect_as_decoded(const std::string &bytes, gsize piece, bool declined) {
     EXPECT_EQ(looked.format.bom, whole.format.bom);
     EXPECT_FALSE(whole.cut_at_zero);
     EXPECT_EQ(looked.longest_line, whole.longest_line) << "in pieces of " << piece;
-    EXPECT_EQ(looked.text, whole.text.substr(0, KEEP));
+    EXPECT_EQ(looked.text, whole.text.substr(0, keep));
 }
 
 class SurveyTest : public ::testing::Test {
@@ -71,6 +72,9 @@ TEST_F(SurveyTest, DecidesAsTheWholeTextOrDeclines) {
         SCOPED_TRACE(c.what);
         for (gsize piece : {4, 5, 6, 7, 13, 64, 4096})
             expect_as_decoded(c.bytes, piece, c.declined);
+        // The mark is looked for however little of the start is kept.
+        for (gsize keep : {0, 2})
+            expect_as_decoded(c.bytes, 64, c.declined, keep);
     }
 }
 
