@@ -154,6 +154,13 @@ bool holds_taken_bytes(DiskState *state, const gchar *path) {
 
 } // namespace
 
+bool disk_state_same_file(const struct stat &a, const struct stat &b) {
+    DiskStat first, second;
+    stat_of(a, &first);
+    stat_of(b, &second);
+    return same_stat(first, second);
+}
+
 void disk_state_take(DiskState *state, const gchar *path, const gchar *data, gsize len) {
     g_return_if_fail(state != nullptr && path != nullptr);
     bool regular = false;

@@ -7,6 +7,7 @@
 #include "app/document_types.h"
 
 #include <glib.h>
+#include <sys/stat.h>
 
 enum DiskChange {
     DISK_SAME,    // nothing to tell, or a change already reported
@@ -19,6 +20,9 @@ enum DiskSince {
     DISK_SINCE_SEEN,   // the last look: a change is reported once
     DISK_SINCE_LOADED, // the last read or write: a change is reported until then
 };
+
+// Whether two stats show the same file, unchanged: identity, size and times.
+bool disk_state_same_file(const struct stat &a, const struct stat &b);
 
 // The file at path has just been read or written and holds len bytes of data.
 void disk_state_take(DiskState *state, const gchar *path, const gchar *data, gsize len);

@@ -2,6 +2,7 @@
 #include "file/prefetch.h"
 
 #include "file/charset.h"
+#include "file/disk_state.h"
 #include "file/survey.h"
 
 #include <memory>
@@ -49,18 +50,9 @@ gpointer read_in_worker(gpointer data) {
     return nullptr;
 }
 
-bool same_time(const struct timespec &a, const struct timespec &b) {
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
-bool same_state(const struct stat &now, const struct stat &read) {
-    return now.st_dev == read.st_dev && now.st_ino == read.st_ino && now.st_size == read.st_size &&
-           same_time(now.st_mtim, read.st_mtim) && same_time(now.st_ctim, read.st_ctim);
-}
-
 bool file_unchanged(const gchar *path, const struct stat &read) {
     struct stat now;
-    return stat(path, &now) == 0 && same_state(now, read);
+    return stat(path, &now) == 0 && disk_state_same_file(now, read);
 }
 
 // Whether the whole text read is what the look over it decided.
@@ -108,7 +100,8 @@ bool prefetch_take_rest(const gchar *path, DocioText &doc) {
         std::string bytes;
         DocioDisk disk;
         DocioText whole;
-        if (!docio_read_file(path, bytes, disk, nullptr) || !same_state(disk.st, p->disk.st) ||
+        if (!docio_read_file(path, bytes, disk, nullptr) ||
+            !disk_state_same_file(disk.st, p->disk.st) ||
             !docio_decode(std::move(bytes), p->wanted, path, whole, nullptr) ||
             !same_decision(whole, doc) || whole.text.compare(0, doc.text.size(), doc.text) != 0)
             return false;
