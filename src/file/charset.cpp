@@ -384,6 +384,11 @@ gboolean charset_utf8_valid(const gchar *text) {
     return utf8_check({reinterpret_cast<const guchar *>(text), strlen(text)}, &first_high);
 }
 
+gboolean charset_names_utf8(const gchar *charset) {
+    g_return_val_if_fail(charset != nullptr, FALSE);
+    return g_ascii_strcasecmp(charset, "UTF-8") == 0 || g_ascii_strcasecmp(charset, "UTF8") == 0;
+}
+
 gboolean charset_utf8_check(const gchar *text, gsize len, gsize *first_high) {
     g_return_val_if_fail((text != nullptr || len == 0) && first_high != nullptr, FALSE);
     return utf8_check({reinterpret_cast<const guchar *>(text), len}, first_high);

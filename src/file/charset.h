@@ -28,6 +28,8 @@ gboolean charset_utf8_valid(const gchar *text);
 // The same for len bytes of text, zero bytes among them valid; *first_high receives the index of
 // its first byte that is not ASCII, len when there is none.
 gboolean charset_utf8_check(const gchar *text, gsize len, gsize *first_high);
+// Whether charset names UTF-8 ("UTF-8" or "UTF8", in any case).
+gboolean charset_names_utf8(const gchar *charset);
 // 1 when a set given by hand is none of the locale's set, "UTF-8" and the locale's row.
 gint charset_is_forced(const gchar *charset);
 // Whether the conversion library can read text in the set name (given by the user).

@@ -27,11 +27,6 @@ void set_named_error(GError **error, DocioError code, const gchar *format, const
     g_set_error(error, DOCIO_ERROR, code, format, name.get());
 }
 
-bool names_utf8(const std::string &charset) {
-    return g_ascii_strcasecmp(charset.c_str(), "UTF-8") == 0 ||
-           g_ascii_strcasecmp(charset.c_str(), "UTF8") == 0;
-}
-
 GCharPtr convert(const std::string &text, const gchar *to, const gchar *from, gsize &len,
                  GError **error) {
     return GCharPtr(g_convert(text.data(), gssize(text.size()), to, from, nullptr, &len, error));
@@ -159,11 +154,12 @@ bool docio_decode(std::string bytes, const DocioFormat &wanted, const gchar *pat
                                            detected ? detected : get_default_charset(),
                                            charset_check_locale());
             // Detection names UTF-8 only for text it has found valid, and the check keeps it.
-            known_valid = detected && names_utf8(detected) && names_utf8(charset);
+            known_valid =
+                detected && charset_names_utf8(detected) && charset_names_utf8(charset.c_str());
         }
         // Valid UTF-8 read as UTF-8 is taken as it is, without a conversion.
-        bool as_is = !had_bytes ||
-                     (names_utf8(charset) && (known_valid || charset_utf8_valid(bytes.c_str())));
+        bool as_is = !had_bytes || (charset_names_utf8(charset.c_str()) &&
+                                    (known_valid || charset_utf8_valid(bytes.c_str())));
         if (!as_is && !convert_to_utf8(bytes, charset, fell_back, error))
             return false;
     }
@@ -215,7 +211,7 @@ bool docio_encode(std::string text, const DocioFormat &format, std::string &byte
     }
     std::string charset = format.charset.empty() ? get_default_charset() : format.charset;
     const std::string mark = bom_bytes(bom_for_save(format.bom, charset.c_str()));
-    if (names_utf8(charset)) {
+    if (charset_names_utf8(charset.c_str())) {
         if (!mark.empty())
             text.insert(0, mark);
         bytes = std::move(text);

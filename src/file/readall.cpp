@@ -39,21 +39,6 @@ void advise_huge_pages(std::string &bytes) {
 #endif
 }
 
-// Reads the bytes [offset, offset + len) of the file into to, done receiving how many came
-// (fewer when the file ends before); false on an error.
-bool read_at(int fd, gchar *to, gsize offset, gsize len, gsize &done) {
-    done = 0;
-    while (done < len) {
-        const ssize_t n = pread(fd, to + done, len - done, off_t(offset + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return n == 0;
-        done += gsize(n);
-    }
-    return true;
-}
-
 // Faults in [to, to + len) at once.
 void populate(gchar *to, gsize len) {
     const guintptr page = guintptr(sysconf(_SC_PAGESIZE));
@@ -81,7 +66,7 @@ bool read_size(int fd, std::string &bytes, gsize size) {
     std::vector<char> whole(count, false);
     parts_run(count, [&](gsize i) {
         gsize done;
-        whole[i] = read_at(fd, to + i * each, i * each, len_of(i), done) && done == len_of(i);
+        whole[i] = readall_at(fd, to + i * each, i * each, len_of(i), &done) && done == len_of(i);
     });
     return std::find(whole.begin(), whole.end(), false) == whole.end();
 }
@@ -90,7 +75,7 @@ bool read_size(int fd, std::string &bytes, gsize size) {
 bool read_serially(int fd, std::string &bytes, gsize size) {
     bytes.resize(size);
     gsize done;
-    const bool ok = read_at(fd, &bytes[0], 0, size, done);
+    const bool ok = readall_at(fd, &bytes[0], 0, size, &done);
     bytes.resize(done);
     return ok;
 }
@@ -110,6 +95,20 @@ bool read_regular(const gchar *path, std::string &bytes, struct stat &st) {
 }
 
 } // namespace
+
+bool readall_at(int fd, gchar *to, gsize offset, gsize len, gsize *done) {
+    g_return_val_if_fail(to != nullptr || len == 0, false);
+    *done = 0;
+    while (*done < len) {
+        const ssize_t n = pread(fd, to + *done, len - *done, off_t(offset + *done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n == 0;
+        *done += gsize(n);
+    }
+    return true;
+}
 
 bool readall_file(const gchar *path, std::string &bytes, struct stat *state, GError **error) {
     g_return_val_if_fail(path != nullptr && state != nullptr, false);

@@ -13,3 +13,6 @@
 // taken for the one read (all zero when it cannot be had). Fails as g_file_get_contents fails,
 // with its errors (G_FILE_ERROR_NOENT for a missing file).
 bool readall_file(const gchar *path, std::string &bytes, struct stat *state, GError **error);
+// Reads the bytes [offset, offset + len) of fd into to, done receiving how many came (fewer when
+// the file ends before them); false on an error.
+bool readall_at(int fd, gchar *to, gsize offset, gsize len, gsize *done);

@@ -4,9 +4,9 @@
 #include "file/charset.h"
 #include "file/lineend.h"
 #include "file/parts.h"
+#include "file/readall.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -99,10 +99,6 @@ bool part_starts(const SurveyRead &read, gsize size, gsize count, std::vector<gs
     return true;
 }
 
-bool names_utf8(const gchar *charset) {
-    return g_ascii_strcasecmp(charset, "UTF-8") == 0 || g_ascii_strcasecmp(charset, "UTF8") == 0;
-}
-
 } // namespace
 
 bool survey_bytes(const SurveyRead &read, gsize size, gsize keep, gsize piece, DocioText &doc) {
@@ -130,7 +126,7 @@ bool survey_bytes(const SurveyRead &read, gsize size, gsize keep, gsize piece, D
     // Escapes before any other byte may be a stateful set's; ASCII alone is the locale's set.
     const gchar *locale_set = get_default_charset();
     if (!whole.plain || whole.first_esc < whole.first_high ||
-        (whole.first_high == NONE && !names_utf8(locale_set)))
+        (whole.first_high == NONE && !charset_names_utf8(locale_set)))
         return false;
     doc = DocioText();
     doc.text = std::move(head);
@@ -149,15 +145,8 @@ bool survey_file(const gchar *path, const DocioFormat &wanted, gsize keep, Docio
     if (fd < 0)
         return false;
     const SurveyRead read = [fd](gsize offset, gchar *to, gsize len) {
-        for (gsize done = 0; done < len;) {
-            const ssize_t n = pread(fd, to + done, len - done, off_t(offset + done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return false;
-            done += gsize(n);
-        }
-        return true;
+        gsize done = 0;
+        return readall_at(fd, to, offset, len, &done) && done == len;
     };
     const bool ok = fstat(fd, st) == 0 && S_ISREG(st->st_mode) &&
                     gsize(st->st_size) < DOCIO_SIZE_LIMIT &&
