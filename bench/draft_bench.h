@@ -4,9 +4,9 @@
 #pragma once
 
 #include "app/drafting.h"
-#include "app/gptr.h"
 #include "app/startup.h"
-#include "app/state.h"
+#include "base/gptr.h"
+#include "base/state.h"
 #include "file/draft.h"
 #include "view/undo.h"
 

@@ -4,9 +4,9 @@
 // the main thread; and typing into a 20 MB document with drafts on, beside drafts off.
 //   bench/run-drafts.sh cost [BUILD_DIR] [ROUNDS]
 #include "app/drafting.h"
-#include "app/gptr.h"
 #include "app/startup.h"
-#include "app/state.h"
+#include "base/gptr.h"
+#include "base/state.h"
 #include "draft_bench.h"
 #include "file/draft.h"
 #include "view/undo.h"

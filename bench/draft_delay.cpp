@@ -4,9 +4,9 @@
 // view takes to lay out the same text (the work a draft must not wait behind).
 //   bench/run-drafts.sh delay [BUILD_DIR] [ROUNDS]
 #include "app/drafting.h"
-#include "app/gptr.h"
 #include "app/startup.h"
-#include "app/state.h"
+#include "base/gptr.h"
+#include "base/state.h"
 #include "draft_bench.h"
 #include "file/draft.h"
 #include "view/undo.h"

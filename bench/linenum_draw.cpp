@@ -2,8 +2,8 @@
 // The cost of drawing the line-number margin of one screen, for a short and for a very long
 // document, beside a bare text view whose left border window the toolkit alone paints.
 //   tests/support/xvfb-run.sh build/bench/bench_linenum_draw
-#include "app/state.h"
 #include "app/window.h"
+#include "base/state.h"
 #include "ratio_reporter.h"
 #include "view/linenum.h"
 

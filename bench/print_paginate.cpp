@@ -3,9 +3,9 @@
 // Pango layouts of the same text at the same width in a print operation of their own: one
 // layout per group of whole lines (as the program does), and, for 1 MB, one layout of all.
 //   tests/support/xvfb-run.sh build/bench/bench_print_paginate
-#include "app/gptr.h"
-#include "app/state.h"
 #include "app/window.h"
+#include "base/gptr.h"
+#include "base/state.h"
 #include "print/print.h"
 #include "ratio_reporter.h"
 #include "support/temp_dir.h"

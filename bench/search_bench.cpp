@@ -2,10 +2,10 @@
 // Search and replace on a 50 MB document, each beside the bare toolkit loop doing the same
 // work on the same buffer, in alternating runs; prints medians and their ratios.
 //   bench/run-search.sh [BUILD_DIR] [RUNS]
-#include "app/menu_items.h"
 #include "app/startup.h"
-#include "app/state.h"
 #include "app/window.h"
+#include "base/menu_items.h"
+#include "base/state.h"
 #include "search/replace.h"
 #include "search/search.h"
 #include "view/hlight.h"

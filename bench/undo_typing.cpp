@@ -3,9 +3,9 @@
 // path of the main window, with the undo recorder attached and detached in alternating rounds,
 // then Undo back to the start and Redo to the end; prints the ratios and the history's memory.
 //   bench/run-undo-typing.sh [BUILD_DIR] [ROUNDS]
-#include "app/menu_items.h"
 #include "app/startup.h"
-#include "app/state.h"
+#include "base/menu_items.h"
+#include "base/state.h"
 #include "view/undo.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // What the arguments left after the options ask for.
 #include "app/cmdline.h"
 
-#include "app/gptr.h"
+#include "base/gptr.h"
 #include "file/filename.h"
 
 #include <algorithm>

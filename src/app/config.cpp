@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/config.h"
 
-#include "app/gptr.h"
-#include "app/menu_items.h"
-#include "app/state.h"
-#include "app/version.h"
+#include "base/gptr.h"
+#include "base/menu_items.h"
+#include "base/state.h"
+#include "base/version.h"
 #include "file/safewrite.h"
 #include "view/font.h"
 

@@ -3,11 +3,11 @@
 // and before each save.
 #include "app/disk_watch.h"
 
-#include "app/dialog.h"
 #include "app/document.h"
-#include "app/gptr.h"
-#include "app/i18n.h"
-#include "app/state.h"
+#include "base/dialog.h"
+#include "base/gptr.h"
+#include "base/i18n.h"
+#include "base/state.h"
 #include "file/disk_state.h"
 #include "file/filename.h"
 #include "view/priority.h"

@@ -3,12 +3,12 @@
 
 #include "app/commands.h"
 #include "app/config.h"
-#include "app/dialog.h"
 #include "app/document.h"
-#include "app/gptr.h"
-#include "app/i18n.h"
 #include "app/spawn.h"
-#include "app/state.h"
+#include "base/dialog.h"
+#include "base/gptr.h"
+#include "base/i18n.h"
+#include "base/state.h"
 
 #include <string>
 #include <vector>

@@ -3,7 +3,7 @@
 // drop, a recovered draft, a reload, the start).
 #pragma once
 
-#include "app/state.h"
+#include "base/state.h"
 #include "file/docio.h"
 
 // How the text of the document that becomes current reaches the buffer.

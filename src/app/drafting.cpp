@@ -4,10 +4,10 @@
 // events (view/textcopy), and the writing of the bytes in a worker thread.
 #include "app/drafting.h"
 
-#include "app/gptr.h"
-#include "app/i18n.h"
-#include "app/notice.h"
-#include "app/state.h"
+#include "base/gptr.h"
+#include "base/i18n.h"
+#include "base/notice.h"
+#include "base/state.h"
 #include "file/draft.h"
 #include "view/priority.h"
 #include "view/textcopy.h"

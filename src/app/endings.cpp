@@ -2,8 +2,8 @@
 #include "app/endings.h"
 
 #include "app/drafting.h"
-#include "app/gptr.h"
-#include "app/version.h"
+#include "base/gptr.h"
+#include "base/version.h"
 #include "search/search.h"
 
 #include <X11/Xlib.h>

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/interrupted.h"
 
-#include "app/dialog.h"
-#include "app/gptr.h"
-#include "app/i18n.h"
-#include "app/notice.h"
 #include "app/recovery.h"
-#include "app/state.h"
+#include "base/dialog.h"
+#include "base/gptr.h"
+#include "base/i18n.h"
+#include "base/notice.h"
+#include "base/state.h"
 #include "file/saveguard.h"
 
 #include <string>

@@ -5,11 +5,11 @@
 #include "app/menu.h"
 
 #include "app/commands.h"
-#include "app/i18n.h"
-#include "app/menu_items.h"
 #include "app/option_commands.h"
 #include "app/recent_menu.h"
 #include "app/search_commands.h"
+#include "base/i18n.h"
+#include "base/menu_items.h"
 
 #include <gdk/gdkkeysyms.h>
 #include <iterator>

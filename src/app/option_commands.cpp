@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/option_commands.h"
 
-#include "app/menu_items.h"
-#include "app/state.h"
+#include "base/menu_items.h"
+#include "base/state.h"
 #include "view/font.h"
 #include "view/indent.h"
 #include "view/linenum.h"

@@ -3,7 +3,7 @@
 
 #include "app/commands.h"
 #include "app/document.h"
-#include "app/gptr.h"
+#include "base/gptr.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/recovery.h"
 
-#include "app/dialog.h"
-#include "app/gptr.h"
-#include "app/i18n.h"
+#include "base/dialog.h"
+#include "base/gptr.h"
+#include "base/i18n.h"
 #include "file/filename.h"
 
 #include <map>

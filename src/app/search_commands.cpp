@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/search_commands.h"
 
-#include "app/menu_items.h"
-#include "app/state.h"
+#include "base/menu_items.h"
+#include "base/state.h"
 #include "search/jump.h"
 #include "search/replace.h"
 #include "search/search.h"

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/spawn.h"
 
-#include "app/gptr.h"
-#include "app/version.h"
+#include "base/gptr.h"
+#include "base/version.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -2,10 +2,10 @@
 #include "app/window.h"
 
 #include "app/commands.h"
-#include "app/gptr.h"
 #include "app/menu.h"
-#include "app/menu_items.h"
-#include "app/notice.h"
+#include "base/gptr.h"
+#include "base/menu_items.h"
+#include "base/notice.h"
 #include "file/filename.h"
 #include "view/first_frame.h"
 #include "view/view.h"

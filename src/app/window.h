@@ -2,7 +2,7 @@
 // The main window: menu bar above a scrolled text view.
 #pragma once
 
-#include "app/state.h"
+#include "base/state.h"
 
 EditorWindow *create_main_window();
 // The window's title: the decorated display name of the current document, after "*" while it

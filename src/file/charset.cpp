@@ -2,7 +2,7 @@
 // Character-set tables keyed by the locale, and detection of a text's character set.
 #include "file/charset.h"
 
-#include "app/gptr.h"
+#include "base/gptr.h"
 #include "file/parts.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // A second look at the character set that detection named, by what the text it gives holds.
 #include "file/charset_check.h"
 
-#include "app/gptr.h"
+#include "base/gptr.h"
 #include "file/charset.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // What the program last knew of a document's file, and whether another program has changed it.
 #include "file/disk_state.h"
 
-#include "app/gptr.h"
+#include "base/gptr.h"
 
 #include <cerrno>
 #include <cstring>

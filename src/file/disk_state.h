@@ -4,7 +4,7 @@
 // touch from new contents of the same size.
 #pragma once
 
-#include "app/document_types.h"
+#include "base/document_types.h"
 
 #include <glib.h>
 #include <sys/stat.h>

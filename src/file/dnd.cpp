@@ -3,7 +3,7 @@
 // view's own handler after the undo history has been prepared for it.
 #include "file/dnd.h"
 
-#include "app/gptr.h"
+#include "base/gptr.h"
 #include "file/urilist.h"
 #include "view/keyval.h"
 #include "view/undo.h"

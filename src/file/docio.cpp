@@ -3,8 +3,8 @@
 // window.
 #include "file/docio.h"
 
-#include "app/gptr.h"
-#include "app/i18n.h"
+#include "base/gptr.h"
+#include "base/i18n.h"
 #include "file/bom.h"
 #include "file/charset.h"
 #include "file/charset_check.h"

@@ -4,8 +4,8 @@
 // of a file name survive and the record stays one line per field.
 #include "file/draft.h"
 
-#include "app/gptr.h"
-#include "app/i18n.h"
+#include "base/gptr.h"
+#include "base/i18n.h"
 #include "file/bom.h"
 #include "file/fdwrite.h"
 

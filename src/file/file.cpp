@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "file/file.h"
 
-#include "app/dialog.h"
-#include "app/gptr.h"
-#include "app/i18n.h"
-#include "app/menu_items.h"
-#include "app/notice.h"
-#include "app/toplevel.h"
+#include "base/dialog.h"
+#include "base/gptr.h"
+#include "base/i18n.h"
+#include "base/menu_items.h"
+#include "base/notice.h"
+#include "base/toplevel.h"
 #include "file/bom.h"
 #include "file/charset.h"
 #include "file/disk_state.h"

@@ -2,7 +2,7 @@
 // Moving documents between the disk and the buffer.
 #pragma once
 
-#include "app/state.h"
+#include "base/state.h"
 #include "file/docio.h"
 
 // Starts reading fi's file in a worker, for file_read_document to take: at start-up, while

@@ -3,8 +3,8 @@
 // URIs as paths.
 #include "file/filename.h"
 
-#include "app/gptr.h"
-#include "app/i18n.h"
+#include "base/gptr.h"
+#include "base/i18n.h"
 #include "file/urilist.h"
 
 #include <cerrno>

@@ -2,7 +2,7 @@
 // Line-ending styles: detection, normalisation to LF, and conversion back for saving.
 #pragma once
 
-#include "app/document_types.h"
+#include "base/document_types.h"
 
 #include <glib.h>
 

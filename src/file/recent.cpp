@@ -2,7 +2,7 @@
 // The desktop's list of recently used files, which the file chooser shows too.
 #include "file/recent.h"
 
-#include "app/gptr.h"
+#include "base/gptr.h"
 
 #include <cstdlib>
 #include <gio/gio.h>

@@ -2,7 +2,7 @@
 // Writing a document's bytes to its file so that a failure never leaves it damaged.
 #include "file/safewrite.h"
 
-#include "app/gptr.h"
+#include "base/gptr.h"
 #include "file/fdwrite.h"
 #include "file/saveguard.h"
 #include "file/xattrs.h"

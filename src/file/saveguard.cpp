@@ -5,8 +5,8 @@
 // empty line, and the old bytes.
 #include "file/saveguard.h"
 
-#include "app/gptr.h"
-#include "app/i18n.h"
+#include "base/gptr.h"
+#include "base/i18n.h"
 #include "file/fdwrite.h"
 
 #include <algorithm>

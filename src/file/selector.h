@@ -2,7 +2,7 @@
 // The open and save dialog with its character-coding and line-ending menus.
 #pragma once
 
-#include "app/state.h"
+#include "base/state.h"
 
 // The two dialogs; the Open dialog's coding menu has one item more, Auto-Detect, first.
 enum SelectorMode : gint { MODE_SAVE_AS = 0, MODE_OPEN = 1 };

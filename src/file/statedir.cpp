@@ -2,8 +2,8 @@
 // The state folders and process stamps.
 #include "file/statedir.h"
 
-#include "app/gptr.h"
-#include "app/i18n.h"
+#include "base/gptr.h"
+#include "base/i18n.h"
 
 #include <algorithm>
 #include <cerrno>

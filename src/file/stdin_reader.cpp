@@ -2,7 +2,7 @@
 // Reading standard input from the main loop, so that the window never waits for a writer.
 #include "file/stdin_reader.h"
 
-#include "app/gptr.h"
+#include "base/gptr.h"
 #include "file/charset.h"
 
 #include <cerrno>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "file/urilist.h"
 
-#include "app/gptr.h"
+#include "base/gptr.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "print/print.h"
 
-#include "app/dialog.h"
-#include "app/gptr.h"
-#include "app/toplevel.h"
+#include "base/dialog.h"
+#include "base/gptr.h"
+#include "base/toplevel.h"
 
 #include <cstring>
 

@@ -2,9 +2,9 @@
 // Jump To: a spin button over the document's line numbers, starting at the cursor's line.
 #include "search/jump.h"
 
-#include "app/dialog.h"
-#include "app/i18n.h"
-#include "app/toplevel.h"
+#include "base/dialog.h"
+#include "base/i18n.h"
+#include "base/toplevel.h"
 #include "view/cursor.h"
 
 namespace {

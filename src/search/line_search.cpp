@@ -3,7 +3,7 @@
 // each middle piece fills one, its last piece begins one, whatever break lies between them.
 #include "search/line_search.h"
 
-#include "app/gptr.h"
+#include "base/gptr.h"
 
 #include <cstring>
 #include <vector>

@@ -2,9 +2,9 @@
 // The Find and Replace dialogs, and replacing with a question at each occurrence or at once.
 #include "search/replace.h"
 
-#include "app/dialog.h"
-#include "app/i18n.h"
-#include "app/toplevel.h"
+#include "base/dialog.h"
+#include "base/i18n.h"
+#include "base/toplevel.h"
 #include "search/line_search.h"
 #include "search/search.h"
 #include "view/cursor.h"

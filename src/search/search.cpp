@@ -2,8 +2,8 @@
 // The search state, Find Next and Find Previous, and the marking of every occurrence.
 #include "search/search.h"
 
-#include "app/dialog.h"
-#include "app/i18n.h"
+#include "base/dialog.h"
+#include "base/i18n.h"
 #include "search/line_search.h"
 #include "view/cursor.h"
 #include "view/hlight.h"

@@ -2,7 +2,7 @@
 // Searching the document, the find and replace dialogs, and jumping to a line.
 #pragma once
 
-#include "app/gptr.h"
+#include "base/gptr.h"
 #include "search/source_search.h"
 
 #include <gtk/gtk.h>

@@ -4,7 +4,7 @@
 // decomposition), so every folded byte can be traced back to one character of the buffer.
 #include "search/source_search.h"
 
-#include "app/gptr.h"
+#include "base/gptr.h"
 
 #include <algorithm>
 #include <array>

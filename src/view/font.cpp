@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "view/font.h"
 
-#include "app/dialog.h"
-#include "app/gptr.h"
-#include "app/i18n.h"
-#include "app/toplevel.h"
+#include "base/dialog.h"
+#include "base/gptr.h"
+#include "base/i18n.h"
+#include "base/toplevel.h"
 #include "view/indent.h"
 #include "view/longline.h"
 

@@ -3,7 +3,7 @@
 // pastes take the clipboard as plain text so that marks are not copied along.
 #include "view/hlight.h"
 
-#include "app/gptr.h"
+#include "base/gptr.h"
 
 namespace {
 

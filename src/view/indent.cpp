@@ -3,7 +3,7 @@
 // characters with the view's pixel tab stops.
 #include "view/indent.h"
 
-#include "app/gptr.h"
+#include "base/gptr.h"
 #include "view/cursor.h"
 #include "view/undo.h"
 #include "view/user_action.h"

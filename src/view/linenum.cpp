@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "view/linenum.h"
 
-#include "app/gptr.h"
+#include "base/gptr.h"
 
 namespace {
 

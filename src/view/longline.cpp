@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "view/longline.h"
 
-#include "app/gptr.h"
-#include "app/i18n.h"
-#include "app/menu_items.h"
-#include "app/notice.h"
+#include "base/gptr.h"
+#include "base/i18n.h"
+#include "base/menu_items.h"
+#include "base/notice.h"
 #include "view/indent.h"
 
 #include <cstring>

@@ -2,7 +2,7 @@
 // The change recorder and the undo and redo histories of the one buffer.
 #include "view/undo.h"
 
-#include "app/gptr.h"
+#include "base/gptr.h"
 #include "view/cursor.h"
 #include "view/keyval.h"
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "view/view.h"
 
-#include "app/gptr.h"
-#include "app/menu_items.h"
+#include "base/gptr.h"
+#include "base/menu_items.h"
 #include "view/cursor.h"
 #include "view/indent.h"
 #include "view/keyval.h"

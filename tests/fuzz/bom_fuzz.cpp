@@ -4,7 +4,7 @@
 // its text and no unit is bad; and the text written back in the set reads again as itself.
 #include "file/bom.h"
 
-#include "app/gptr.h"
+#include "base/gptr.h"
 #include "check.h"
 
 #include <cstdlib>

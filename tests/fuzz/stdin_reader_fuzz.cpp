@@ -6,7 +6,7 @@
 // Input: one byte picking the locale's set, two bytes for the limit (0: the real one, else
 // that many times 16 bytes), then chunks of a size byte, a repeat byte and the size's bytes,
 // written repeat + 1 times.
-#include "app/gptr.h"
+#include "base/gptr.h"
 #include "file/docio.h"
 #include "file/stdin_reader.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Command-line arguments to paths: every path is absolute, only an argument with a URI scheme
 // names no path, and a path turned into a "file:" URI comes back as the same path.
-#include "app/gptr.h"
+#include "base/gptr.h"
 #include "file/filename.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Dropped URI lists on any bytes: every entry is either a local absolute path or refused (not
 // empty, no line break), and there are no more entries than lines.
-#include "app/gptr.h"
+#include "base/gptr.h"
 #include "check.h"
 #include "file/urilist.h"
 

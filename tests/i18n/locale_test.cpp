@@ -2,7 +2,7 @@
 // The program's texts under a real locale, taken from the environment as a user's would be,
 // with the catalogues of this build (bound by locale_main.cpp).
 #include "app/commands.h"
-#include "app/menu_items.h"
+#include "base/menu_items.h"
 #include "support/editor_fixture.h"
 
 #include <clocale>

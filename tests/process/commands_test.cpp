@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The commands as the window manager and the desktop see them: keep-above, New starting
 // another process, and the settings file written when quitting.
-#include "app/version.h"
+#include "base/version.h"
 #include "support/process.h"
 
 #include <functional>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Files dropped onto the real program from another window: the first opens here, every
 // further one in a new process, started after the settings have been written once.
-#include "app/version.h"
+#include "base/version.h"
 #include "support/drag.h"
 #include "support/process.h"
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The command line of the real binary: --version, option errors, quitting.
-#include "app/version.h"
+#include "base/version.h"
 #include "support/process.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // Start-up with a document: piped standard input, a file named on the command line with
 // "--jump" and "--codeset", and paths that are no documents. The text shown is read back
 // through the PRIMARY selection after selecting it with the view's own keys.
-#include "app/gptr.h"
+#include "base/gptr.h"
 #include "support/process.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "support/chooser_env.h"
 
-#include "app/gptr.h"
+#include "base/gptr.h"
 #include "support/temp_dir.h"
 
 #include <glib/gstdio.h>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "support/dialog_script.h"
 
-#include "app/gptr.h"
+#include "base/gptr.h"
 
 #include <gtest/gtest.h>
 #include <memory>

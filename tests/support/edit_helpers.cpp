@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "support/edit_helpers.h"
 
-#include "app/menu_items.h"
+#include "base/menu_items.h"
 #include "support/editor_fixture.h"
 #include "view/undo.h"
 #include "view/view.h"

@@ -2,10 +2,10 @@
 #include "support/editor_fixture.h"
 
 #include "app/document.h"
-#include "app/gptr.h"
-#include "app/menu_items.h"
 #include "app/startup.h"
 #include "app/window.h"
+#include "base/gptr.h"
+#include "base/menu_items.h"
 #include "file/file.h"
 #include "support/dialog_script.h"
 #include "support/temp_dir.h"

@@ -3,7 +3,7 @@
 // path, modal dialogs answered by the dialog driver, conditions awaited with a time-out.
 #pragma once
 
-#include "app/state.h"
+#include "base/state.h"
 #include "support/dialog_driver.h"
 
 #include <functional>

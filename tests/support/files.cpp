@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "support/files.h"
 
-#include "app/gptr.h"
+#include "base/gptr.h"
 #include "support/temp_dir.h"
 
 #include <fcntl.h>

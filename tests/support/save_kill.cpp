@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "support/save_kill.h"
 
-#include "app/gptr.h"
+#include "base/gptr.h"
 #include "file/safewrite.h"
 #include "support/files.h"
 

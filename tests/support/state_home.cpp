@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "support/state_home.h"
 
-#include "app/gptr.h"
+#include "base/gptr.h"
 #include "file/saveguard.h"
 #include "support/files.h"
 

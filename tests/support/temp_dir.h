@@ -3,7 +3,7 @@
 // (TMPDIR, else /tmp) and removed with all they hold when their owner is done with them.
 #pragma once
 
-#include "app/gptr.h"
+#include "base/gptr.h"
 
 #include <cstdio>
 #include <deque>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "support/temp_folder.h"
 
-#include "app/gptr.h"
+#include "base/gptr.h"
 #include "support/files.h"
 
 void TempFolderTest::SetUp() {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "support/toolkit_main.h"
 
-#include "app/i18n.h"
+#include "base/i18n.h"
 #include "support/temp_dir.h"
 #include "support/watchdog.h"
 

@@ -3,7 +3,7 @@
 // read by hand as the converter reads them where they are valid.
 #include "file/bom.h"
 
-#include "app/gptr.h"
+#include "base/gptr.h"
 
 #include <gtest/gtest.h>
 #include <string>

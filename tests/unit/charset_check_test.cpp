@@ -3,7 +3,7 @@
 // byte order mark.
 #include "file/charset_check.h"
 
-#include "app/gptr.h"
+#include "base/gptr.h"
 
 #include <cstring>
 #include <gtest/gtest.h>

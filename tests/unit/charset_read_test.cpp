@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Real sentences in the sets of each locale's row, opened in that locale (in a forked child,
 // since the locale is fixed once per process) and saved back without an edit.
-#include "app/gptr.h"
+#include "base/gptr.h"
 #include "file/charset.h"
 #include "file/docio.h"
 #include "support/locale_child.h"

@@ -3,7 +3,7 @@
 // fixed once per process, so every case runs in a forked child with its own environment.
 #include "file/charset.h"
 
-#include "app/gptr.h"
+#include "base/gptr.h"
 #include "support/locale_child.h"
 
 #include <functional>

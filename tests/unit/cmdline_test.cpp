@@ -2,7 +2,7 @@
 // The arguments after the options: which file, standard input, and the cursor's position.
 #include "app/cmdline.h"
 
-#include "app/gptr.h"
+#include "base/gptr.h"
 #include "support/files.h"
 #include "support/temp_folder.h"
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Reading the settings file: the version test, and hand-edited or damaged files.
 #include "app/config.h"
-#include "app/gptr.h"
-#include "app/version.h"
+#include "base/gptr.h"
+#include "base/version.h"
 #include "support/temp_folder.h"
 
 #include <functional>

@@ -2,7 +2,7 @@
 // Telling another program's change of a file from a touch and from the program's own writes.
 #include "file/disk_state.h"
 
-#include "app/gptr.h"
+#include "base/gptr.h"
 #include "support/files.h"
 #include "support/temp_folder.h"
 

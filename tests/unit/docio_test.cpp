@@ -4,7 +4,7 @@
 // reasons a write fails.
 #include "file/docio.h"
 
-#include "app/gptr.h"
+#include "base/gptr.h"
 #include "file/bom.h"
 #include "support/file_size_limit.h"
 #include "support/files.h"

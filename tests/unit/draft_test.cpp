@@ -3,7 +3,7 @@
 // the listing offers only what ended processes left.
 #include "file/draft.h"
 
-#include "app/gptr.h"
+#include "base/gptr.h"
 #include "file/bom.h"
 #include "support/file_size_limit.h"
 #include "support/files.h"

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The owners of GLib memory.
-#include "app/gptr.h"
+#include "base/gptr.h"
 
 #include <gtest/gtest.h>
 #include <type_traits>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The document's searches on a bare buffer that keeps CR LF, CR and mixed line breaks: a line
 // break of the search string matches any of them, exact or case-insensitive, both ways.
-#include "app/gptr.h"
+#include "base/gptr.h"
 #include "search/line_search.h"
 
 #include <gtest/gtest.h>

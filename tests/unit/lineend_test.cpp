@@ -2,7 +2,7 @@
 // Line-ending detection, normalisation to LF and conversion back for saving.
 #include "file/lineend.h"
 
-#include "app/gptr.h"
+#include "base/gptr.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

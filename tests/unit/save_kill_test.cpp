@@ -7,7 +7,7 @@
 #include "file/safewrite.h"
 #include "file/saveguard.h"
 
-#include "app/gptr.h"
+#include "base/gptr.h"
 #include "support/files.h"
 #include "support/save_kill.h"
 #include "support/state_home.h"

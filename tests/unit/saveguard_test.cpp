@@ -3,7 +3,7 @@
 // what a later start removes or offers back, and putting old bytes back.
 #include "file/saveguard.h"
 
-#include "app/gptr.h"
+#include "base/gptr.h"
 #include "support/files.h"
 #include "support/stamps.h"
 #include "support/temp_folder.h"

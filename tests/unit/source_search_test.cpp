@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The iterator searches on a bare buffer: exact and case-insensitive, forward and backward,
 // with limits, multi-line strings and text whose folded form differs in length.
-#include "app/gptr.h"
+#include "base/gptr.h"
 #include "search/source_search.h"
 
 #include <gtest/gtest.h>

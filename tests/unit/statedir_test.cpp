@@ -2,7 +2,7 @@
 // State folders and process stamps: a stamp names one process, not whichever reuses its id.
 #include "file/statedir.h"
 
-#include "app/gptr.h"
+#include "base/gptr.h"
 #include "support/temp_dir.h"
 
 #include <cstring>

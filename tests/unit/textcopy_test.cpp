@@ -2,7 +2,7 @@
 // A copy taken in steps while the buffer changes between them is the buffer's text at the end.
 #include "view/textcopy.h"
 
-#include "app/gptr.h"
+#include "base/gptr.h"
 
 #include <gtest/gtest.h>
 #include <random>

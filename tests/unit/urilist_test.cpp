@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Reading dropped URI lists: local files are kept in order, everything else is refused.
-#include "app/gptr.h"
+#include "base/gptr.h"
 #include "file/urilist.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // The File and Edit commands on the real main window: the save-changes question, Open,
 // Save, Save As, Ctrl+W, Quit, the edit commands and the About box.
 #include "app/commands.h"
-#include "app/gptr.h"
-#include "app/version.h"
+#include "base/gptr.h"
+#include "base/version.h"
 #include "file/lineend.h"
 #include "file/selector.h"
 #include "support/chooser_env.h"

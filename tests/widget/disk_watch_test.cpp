@@ -3,7 +3,7 @@
 // and without changes of its own, answered Yes and No.
 #include "app/commands.h"
 #include "app/disk_watch.h"
-#include "app/gptr.h"
+#include "base/gptr.h"
 #include "file/file.h"
 #include "file/lineend.h"
 #include "support/editor_fixture.h"

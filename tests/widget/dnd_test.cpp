@@ -2,7 +2,7 @@
 // Real drags onto the main view: text from another program's window, a selection moved
 // inside the view, and files, whose first one replaces the document.
 #include "app/commands.h"
-#include "app/gptr.h"
+#include "base/gptr.h"
 #include "support/drag.h"
 #include "support/editor_fixture.h"
 #include "view/view.h"

@@ -4,7 +4,7 @@
 // on. An executable of its own, as
 // the drafts try their folder once per process.
 #include "app/drafting.h"
-#include "app/notice.h"
+#include "base/notice.h"
 #include "support/dialog_script.h"
 #include "support/editor_fixture.h"
 #include "support/files.h"

@@ -2,9 +2,9 @@
 // Drafts inside the editor: a recovered draft becomes the document it was, a damaged one is
 // reported once and kept aside, and the draft follows the save-changes question's answers.
 #include "app/drafting.h"
-#include "app/gptr.h"
 #include "app/orphans.h"
 #include "app/recovery.h"
+#include "base/gptr.h"
 #include "file/disk_state.h"
 #include "file/draft.h"
 #include "support/dialog_script.h"

@@ -2,8 +2,8 @@
 // Reading documents into the main view and writing them back: character sets, line endings,
 // the errors and warnings shown over the window, and saves that fail part-way.
 #include "app/commands.h"
-#include "app/gptr.h"
 #include "app/window.h"
+#include "base/gptr.h"
 #include "file/file.h"
 #include "file/lineend.h"
 #include "support/chooser_env.h"

@@ -2,8 +2,8 @@
 // File -> Reload and File -> Recent Files on the real main window, beside the File menu's
 // other items, which keep their labels, mnemonics and accelerators.
 #include "app/commands.h"
-#include "app/gptr.h"
-#include "app/menu_items.h"
+#include "base/gptr.h"
+#include "base/menu_items.h"
 #include "support/chooser_env.h"
 #include "support/editor_fixture.h"
 #include "support/files.h"

@@ -2,7 +2,7 @@
 // Large files go into the buffer in two steps, their first screen drawn first: the document
 // they leave, and the input that comes meanwhile, are those of a load in one piece.
 #include "app/commands.h"
-#include "app/gptr.h"
+#include "base/gptr.h"
 #include "file/file.h"
 #include "support/editor_fixture.h"
 #include "support/files.h"

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The font dialog: preselection, Cancel, a new font and the tab stops that follow it.
 #include "app/config.h"
-#include "app/gptr.h"
 #include "app/option_commands.h"
-#include "app/version.h"
+#include "base/gptr.h"
+#include "base/version.h"
 #include "support/editor_fixture.h"
 #include "support/files.h"
 #include "view/font.h"

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The line-number margin of the main view: its width, and what it paints, read back from the
 // X server.
-#include "app/gptr.h"
-#include "app/menu_items.h"
+#include "base/gptr.h"
+#include "base/menu_items.h"
 #include "support/editor_fixture.h"
 #include "support/watchdog.h"
 #include "view/linenum.h"

@@ -2,10 +2,10 @@
 // A document with a line too wide for the X server is shown wrapped, the user is told once,
 // and the Word Wrap choice in the menu and the settings file stays the user's.
 #include "app/config.h"
-#include "app/gptr.h"
-#include "app/menu_items.h"
-#include "app/notice.h"
-#include "app/state.h"
+#include "base/gptr.h"
+#include "base/menu_items.h"
+#include "base/notice.h"
+#include "base/state.h"
 #include "file/file.h"
 #include "support/edit_helpers.h"
 #include "support/editor_fixture.h"

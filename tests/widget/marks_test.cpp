@@ -2,8 +2,8 @@
 // A byte order mark belongs to the document, not to its text: written again by a save in its
 // set, dropped by one in another. A marked wide file with a bad unit is read in its set, and a
 // save over it asks first.
-#include "app/gptr.h"
-#include "app/notice.h"
+#include "base/gptr.h"
+#include "base/notice.h"
 #include "file/bom.h"
 #include "file/file.h"
 #include "support/editor_fixture.h"

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Notices inside the main window: shown without taking the keyboard, one per key, closable.
-#include "app/notice.h"
+#include "base/notice.h"
 #include "support/editor_fixture.h"
 
 #include <gdk/gdkkeysyms.h>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Piped text into the real main window at a small size limit: shown under it, refused with a
 // message at it, the window then empty and usable.
-#include "app/notice.h"
 #include "app/startup.h"
+#include "base/notice.h"
 #include "file/stdin_reader.h"
 #include "support/editor_fixture.h"
 

@@ -2,7 +2,7 @@
 // Printing through real print operations: exported to PDF, through the print dialog with the
 // file printer, and through the toolkit's preview; the PDF files are read back with poppler.
 #include "app/commands.h"
-#include "app/gptr.h"
+#include "base/gptr.h"
 #include "print/print.h"
 #include "support/editor_fixture.h"
 #include "support/process.h"

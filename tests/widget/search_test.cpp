@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Find, Find Next and Find Previous through the real window: selections, wrap-around, the
 // "searched" marks, Match case, and the Find dialog's OK button.
-#include "app/menu_items.h"
 #include "app/search_commands.h"
+#include "base/menu_items.h"
 #include "search/search.h"
 #include "support/editor_fixture.h"
 #include "support/files.h"

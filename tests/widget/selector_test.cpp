@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The open and save dialog: preselection of the coding and line-ending menus, the Other
 // Codeset entry, directories and the overwrite question.
-#include "app/gptr.h"
+#include "base/gptr.h"
 #include "file/lineend.h"
 #include "file/selector.h"
 #include "support/chooser_env.h"

@@ -8,8 +8,8 @@
 //   VELLIT_SOAK_ACTIONS=<n>  the number of actions (20,000 by default)
 //   VELLIT_SOAK_TRACE=1      prints each action, with the text before it
 #include "app/commands.h"
-#include "app/gptr.h"
-#include "app/menu_items.h"
+#include "base/gptr.h"
+#include "base/menu_items.h"
 #include "file/file.h"
 #include "search/search.h"
 #include "support/edit_helpers.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Undo and redo through the real window: which keystrokes form one step, where the cursor
 // lands, the Undo and Redo items, and the modified flag against the saved step.
-#include "app/menu_items.h"
+#include "base/menu_items.h"
 #include "support/edit_helpers.h"
 #include "support/editor_fixture.h"
 #include "view/indent.h"

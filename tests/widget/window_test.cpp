@@ -2,10 +2,10 @@
 // The main window at start-up: title, menu sensitivity, accelerators, keyval memory,
 // right click, message dialogs.
 #include "app/commands.h"
-#include "app/dialog.h"
-#include "app/menu_items.h"
 #include "app/startup.h"
 #include "app/window.h"
+#include "base/dialog.h"
+#include "base/menu_items.h"
 #include "support/editor_fixture.h"
 #include "view/keyval.h"
 

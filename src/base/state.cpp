@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "app/state.h"
+#include "base/state.h"
 
 AppState *pub = nullptr;
 

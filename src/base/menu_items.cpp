@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "app/menu_items.h"
+#include "base/menu_items.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "app/dialog.h"
+#include "base/dialog.h"
 
-#include "app/gptr.h"
-#include "app/toplevel.h"
+#include "base/gptr.h"
+#include "base/toplevel.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // The program-wide record: the current document and the main window's widgets.
 #pragma once
 
-#include "app/document_types.h"
-#include "app/gptr.h"
+#include "base/document_types.h"
+#include "base/gptr.h"
 
 #include <gtk/gtk.h>
 #include <memory>

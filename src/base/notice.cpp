@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "app/notice.h"
+#include "base/notice.h"
 
-#include "app/gptr.h"
-#include "app/toplevel.h"
+#include "base/gptr.h"
+#include "base/toplevel.h"
 
 #include <cstdarg>
 
