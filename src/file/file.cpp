@@ -7,8 +7,6 @@
 #include "base/menu_items.h"
 #include "base/notice.h"
 #include "base/toplevel.h"
-#include "file/bom.h"
-#include "file/charset.h"
 #include "file/disk_state.h"
 #include "file/docio.h"
 #include "file/prefetch.h"
@@ -21,15 +19,10 @@
 #include "view/user_action.h"
 #include "view/view.h"
 
-#include <cerrno>
-#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
-
-constexpr char LOSSY_NOTICE[] = "lossy-read";
 
 void show_message(GtkWidget *view, GtkMessageType type, const gchar *text) {
     run_dialog_message(GTK_WIDGET(toplevel_window(view)), type, "%s", text);
@@ -41,17 +34,6 @@ void show_file_message(GtkWidget *view, GtkMessageType type, const gchar *format
     GCharPtr name(g_filename_display_name(path));
     GCharPtr text(g_strdup_printf(format, name.get()));
     show_message(view, type, text.get());
-}
-
-DocioFormat format_of(const DocumentInfo *fi) {
-    DocioFormat format;
-    if (fi->charset)
-        format.charset = fi->charset;
-    format.forced = fi->forced != 0;
-    format.lineend = fi->lineend;
-    format.kept_lineends = fi->lineend_kept != 0;
-    format.bom = fi->bom;
-    return format;
 }
 
 // A first screen's worth: a maximized window of small print shows some 20 kB of lines. A
@@ -91,14 +73,6 @@ void append_rest(GtkWidget *view, const std::string &text, gsize from) {
     gtk_text_view_scroll_to_iter(GTK_TEXT_VIEW(view), &start, 0.0, FALSE, 0.0, 0.0);
 }
 
-std::string buffer_text(GtkWidget *view) {
-    GtkTextBuffer *buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
-    GtkTextIter start, end;
-    gtk_text_buffer_get_bounds(buffer, &start, &end);
-    GCharPtr text(gtk_text_buffer_get_text(buffer, &start, &end, FALSE));
-    return text.get();
-}
-
 void warn_zero_byte(GtkWidget *view, const gchar *path) {
     // TRANSLATORS: %s is the file's name.
     show_file_message(view, GTK_MESSAGE_WARNING,
@@ -112,11 +86,11 @@ void tell_after_reading(GtkWidget *view, const DocumentInfo *fi, const DocioText
     if (doc.cut_at_zero)
         warn_zero_byte(view, fi->path);
     if (!doc.bad_units) {
-        notice_hide(view, LOSSY_NOTICE);
+        notice_hide(view, FILE_LOSSY_NOTICE);
         return;
     }
     GCharPtr name(g_filename_display_name(fi->path));
-    notice_show(view, LOSSY_NOTICE, GTK_MESSAGE_WARNING,
+    notice_show(view, FILE_LOSSY_NOTICE, GTK_MESSAGE_WARNING,
                 // TRANSLATORS: %1$s is the file's name, %2$s its character coding, such as
                 // UTF-16LE. The replacement character is the one shown for what cannot be read.
                 _("The text of '%1$s' could not all be read as %2$s. Each part that could not "
@@ -155,94 +129,13 @@ void add_recent(gpointer path) {
     recent_add_file(static_cast<const gchar *>(path));
 }
 
-// The toolkit reads the whole list on its first use: that waits until the text is on screen.
-void add_recent_later(GtkWidget *view, const gchar *path) {
-    first_frame_then(view, add_recent, g_strdup(path), g_free);
-}
-
 // What follows the text's going into the buffer.
 void finish_shown(GtkWidget *view, const DocumentInfo *fi, DocioText &doc, bool fresh) {
     file_apply_line_break(fi);
     std::string().swap(doc.text);
     if (fresh && fi->disk.loaded.exists)
-        add_recent_later(view, fi->path);
+        file_add_recent_later(view, fi->path);
     tell_after_reading(view, fi, doc);
-}
-
-// The failure's message, with the file and the system's reason beneath it.
-void show_save_error(GtkWidget *view, const gchar *path, const GError *error, int error_number) {
-    GCharPtr name(g_filename_display_name(path));
-    const gchar *reason = nullptr;
-    if (error_number != 0)
-        reason = g_strerror(error_number);
-    else if (g_error_matches(error, G_CONVERT_ERROR, G_CONVERT_ERROR_ILLEGAL_SEQUENCE))
-        // TRANSLATORS: Shown as "FILE: this" under the message of a failed save.
-        reason = _("The text holds characters that this character coding cannot represent.");
-    else if (g_error_matches(error, DOCIO_ERROR, DOCIO_ERROR_OPEN_FAILED))
-        // TRANSLATORS: Shown as "FILE: this" under the message of a failed save.
-        reason = _("It is not a regular file.");
-    GtkWidget *parent = GTK_WIDGET(toplevel_window(view));
-    if (reason)
-        run_dialog_message_with_detail(parent, GTK_MESSAGE_ERROR, error->message, "%s: %s",
-                                       name.get(), reason);
-    else // the message is the reason
-        run_dialog_message_with_detail(parent, GTK_MESSAGE_ERROR, error->message, "%s", name.get());
-}
-
-// Whether the save would replace the file whose unreadable units the document shows; a file
-// of which nothing is known (a recovered draft's) may be it.
-bool overwrites_lossy_file(const DocumentInfo *fi) {
-    struct stat st;
-    if (!fi->lossy || stat(fi->path, &st) != 0)
-        return false;
-    const DiskStat &read = fi->disk.loaded;
-    return !fi->disk.known || !read.exists || (st.st_dev == read.dev && st.st_ino == read.ino);
-}
-
-// The bytes that could not be read are lost by the save: asked first, No being the default.
-bool lossy_save_allowed(GtkWidget *view, const DocumentInfo *fi) {
-    if (!overwrites_lossy_file(fi))
-        return true;
-    GCharPtr name(g_filename_display_name(fi->path));
-    GtkWidget *question = create_dialog_message_question(
-        view,
-        // TRANSLATORS: %s is the file's name. The buttons are No (the default), Cancel and Yes.
-        _("Parts of '%s' could not be read when it was opened and are shown as replacement "
-          "characters. Saving writes those characters in their place, and the bytes that were "
-          "there are lost. Save it anyway?"),
-        name.get());
-    gtk_dialog_set_default_response(GTK_DIALOG(question), GTK_RESPONSE_NO);
-    return run_dialog_and_destroy(question) == GTK_RESPONSE_YES;
-}
-
-// No copy of the old bytes can be kept for a rewrite in place: the user may still have the file
-// written without one. Enter writes nothing.
-bool agree_to_write_without_copy(GtkWidget *view, const gchar *path, const GError *error) {
-    GCharPtr name(g_filename_display_name(path));
-    GtkWidget *dialog = create_dialog_message_question(
-        GTK_WIDGET(toplevel_window(view)),
-        // TRANSLATORS: %s is the file's name. Asked when the file can only be rewritten in
-        // place and no copy of its old text can be kept aside first.
-        _("Write '%s' without keeping a copy of its old text?"), name.get());
-    gtk_message_dialog_format_secondary_text(
-        GTK_MESSAGE_DIALOG(dialog), "%s\n%s", error->message,
-        // TRANSLATORS: Beneath the question above; the buttons are No, Cancel and Yes.
-        _("The file can only be rewritten in place. Should that fail part-way, its old text "
-          "could not be put back."));
-    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
-    return run_dialog_and_destroy(dialog) == GTK_RESPONSE_YES;
-}
-
-// Writes the bytes to the document's file, asking before a write that keeps no copy.
-bool write_document(GtkWidget *view, const gchar *path, const std::string &bytes, DocioDisk &disk,
-                    GErrorOut &error) {
-    if (docio_write_file(path, bytes, disk, error.out()))
-        return true;
-    if (!g_error_matches(error.get(), DOCIO_ERROR, DOCIO_ERROR_COPY_FAILED) ||
-        !agree_to_write_without_copy(view, path, error.get()))
-        return false;
-    error.clear();
-    return docio_write_file(path, bytes, disk, error.out(), true);
 }
 
 // Reads and decodes the file at path, or takes what the start's worker read of it; false after
@@ -295,15 +188,30 @@ bool take_whole(GtkWidget *view, DocumentInfo *fi, DocioText &doc) {
 
 } // namespace
 
+DocioFormat file_format_of(const DocumentInfo *fi) {
+    DocioFormat format;
+    if (fi->charset)
+        format.charset = fi->charset;
+    format.forced = fi->forced != 0;
+    format.lineend = fi->lineend;
+    format.kept_lineends = fi->lineend_kept != 0;
+    format.bom = fi->bom;
+    return format;
+}
+
+void file_add_recent_later(GtkWidget *view, const gchar *path) {
+    first_frame_then(view, add_recent, g_strdup(path), g_free);
+}
+
 void file_prefetch(const DocumentInfo *fi) {
     g_return_if_fail(fi != nullptr && fi->path != nullptr);
     // One byte more than the first screen, which is cut there as in the whole text.
-    prefetch_start(fi->path, format_of(fi), FIRST_SCREEN_BYTES + 1);
+    prefetch_start(fi->path, file_format_of(fi), FIRST_SCREEN_BYTES + 1);
 }
 
 bool file_read_document(GtkWidget *view, DocumentInfo *fi, bool detect_again, DocioText &doc) {
     g_return_val_if_fail(GTK_IS_TEXT_VIEW(view) && fi != nullptr && fi->path != nullptr, false);
-    DocioFormat wanted = format_of(fi);
+    DocioFormat wanted = file_format_of(fi);
     if (detect_again && !fi->forced)
         wanted.charset.clear();
     DiskState state;
@@ -372,39 +280,6 @@ gint file_open_real(GtkWidget *view, DocumentInfo *fi) {
     if (!file_read_document(view, fi, false, doc))
         return -1;
     file_show_document(view, fi, doc, FileShow::FRESH);
-    return 0;
-}
-
-gint file_save_real(GtkWidget *view, DocumentInfo *fi) {
-    g_return_val_if_fail(GTK_IS_TEXT_VIEW(view) && fi != nullptr && fi->path != nullptr, -1);
-    // The set is kept in the record even when the save then fails.
-    if (!fi->charset)
-        fi->charset = g_strdup(get_default_charset());
-    if (!lossy_save_allowed(view, fi))
-        return -1;
-    std::string bytes;
-    DocioDisk disk;
-    GErrorOut error;
-    if (!docio_encode(buffer_text(view), format_of(fi), bytes, error.out())) {
-        show_save_error(view, fi->path, error.get(), disk.error_number);
-        return -1;
-    }
-    if (!write_document(view, fi->path, bytes, disk, error)) {
-        // Refused by the user, who knows why already.
-        if (error && !g_error_matches(error.get(), DOCIO_ERROR, DOCIO_ERROR_COPY_FAILED))
-            show_save_error(view, fi->path, error.get(), disk.error_number);
-        return -1;
-    }
-    disk_state_take(&fi->disk, fi->path, bytes.data(), bytes.size());
-    std::string().swap(bytes);
-    // The file now holds what the document shows, its mark only when the set kept it.
-    fi->bom = bom_for_save(fi->bom, fi->charset);
-    fi->lossy = 0;
-    notice_hide(view, LOSSY_NOTICE);
-    gtk_text_buffer_set_modified(gtk_text_view_get_buffer(GTK_TEXT_VIEW(view)), FALSE);
-    add_recent_later(view, fi->path);
-    // A save that converted kept line endings makes Return insert LF again.
-    file_apply_line_break(fi);
     return 0;
 }
 

@@ -35,8 +35,13 @@ void file_show_rest(GtkWidget *view, DocumentInfo *fi, DocioText &doc);
 // file_read_document, then file_show_document as FRESH: 0 when loaded, -1 when the file
 // exists but cannot be read (the error has been shown).
 gint file_open_real(GtkWidget *view, DocumentInfo *fi);
-// 0 when written, -1 otherwise (the error has been shown).
-gint file_save_real(GtkWidget *view, DocumentInfo *fi);
+// The format fi's file is read and written in.
+DocioFormat file_format_of(const DocumentInfo *fi);
+// The notice of a text whose units could not all be read.
+constexpr char FILE_LOSSY_NOTICE[] = "lossy-read";
+// Adds the file at path to the recent files once view's text is on screen: the toolkit reads
+// the whole list on its first use.
+void file_add_recent_later(GtkWidget *view, const gchar *path);
 // Makes Return insert the line break that fi's document holds in the buffer: its own style
 // while its mixed line endings are kept, else LF.
 void file_apply_line_break(const DocumentInfo *fi);

@@ -6,6 +6,7 @@
 #include "base/gptr.h"
 #include "file/file.h"
 #include "file/lineend.h"
+#include "file/save.h"
 #include "support/chooser_env.h"
 #include "support/dialog_script.h"
 #include "support/edit_helpers.h"

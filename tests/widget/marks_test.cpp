@@ -5,7 +5,7 @@
 #include "base/gptr.h"
 #include "base/notice.h"
 #include "file/bom.h"
-#include "file/file.h"
+#include "file/save.h"
 #include "support/editor_fixture.h"
 #include "support/files.h"
 
