@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The one way in: a document becomes current here, whatever brought it (Open, Save As, a
-// drop, a recovered draft, a reload, the start).
+// A document's life: it becomes current here, whatever brought it (Open, Save As, a drop, a
+// recovered draft, a reload, the start), and its text goes into the buffer here, a large one in
+// steps of the main loop while the window answers.
 #pragma once
 
 #include "base/state.h"
 #include "file/docio.h"
+
+#include <functional>
 
 // How the text of the document that becomes current reaches the buffer.
 enum class DocumentFill {
@@ -21,10 +24,12 @@ struct DocumentText {
     gint64 cursor = 0; // RECOVERED: the character offset of the cursor
 };
 
-// Makes fi the current document (the old record is released) with its text: fills the buffer,
-// sets the undo history (cleared, or one step more for REREAD), the line break that Return
-// inserts, the title and the Save item, and drops the draft of a text that is not modified.
-// fi's disk state is the one the program now knows of its file.
+// Makes fi the current document (the old record is released, and the work queued for the old
+// document dropped unless it is KEPT) with its text: fills the buffer, sets the undo history
+// (cleared, or one step more for REREAD), the line break that Return inserts, the title and
+// the Save item, and drops the draft of a text that is not modified. fi's disk state is the
+// one the program now knows of its file. A READ text of FILE_FIRST_SCREEN_FROM bytes or more
+// goes in from the main loop: its first screen first, then the rest piece by piece.
 void document_make_current(DocumentInfoPtr fi, DocumentFill fill, DocumentText text = {});
 
 // A record for the file at path that a drop or File -> Recent Files opens: read in the current
@@ -35,3 +40,10 @@ DocumentInfoPtr document_info_for_path(const gchar *path);
 gint document_open(DocumentInfoPtr fi);
 // Reads the current document's file again (another program changed it): 0, or -1 as above.
 gint document_reload();
+
+// Whether the current document's text is still going into the buffer. Meanwhile the input
+// whose effect could depend on the text not yet in waits, and is handled after it, in order.
+bool document_loading();
+// Runs command now, or once the whole text is in, in line with the input that waits: for the
+// commands that act on the whole text (search, save, print, ...).
+void document_when_whole(std::function<void()> command);

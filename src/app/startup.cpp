@@ -141,10 +141,13 @@ void startup_attach_features() {
 void startup_load_document(bool read_stdin, gint line, gint column) {
     startup.line = line;
     startup.column = column;
-    // Unreadable, the window stays empty under that name.
-    if (pub->fi->path)
-        document_open(DocumentInfoPtr(document_info_copy(pub->fi)));
-    else if (read_stdin)
+    // A file that cannot be read leaves an untitled document, which no save writes over it.
+    if (pub->fi->path && document_open(DocumentInfoPtr(document_info_copy(pub->fi))) != 0) {
+        DocumentInfoPtr untitled(document_info_new());
+        untitled->charset = pub->fi->charset;
+        untitled->forced = pub->fi->forced;
+        document_make_current(std::move(untitled), DocumentFill::EMPTY);
+    } else if (read_stdin)
         startup_read_piped(STDIN_FILENO, DOCIO_SIZE_LIMIT);
     if (line != 0)
         startup_jump_to_line(line, column);

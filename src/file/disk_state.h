@@ -30,6 +30,10 @@ void disk_state_take(DiskState *state, const gchar *path, const gchar *data, gsi
 // the file again, so that a large file's opening does not wait for it. A file that has
 // changed by the time the worker reads it counts as holding other bytes.
 void disk_state_take_read(DiskState *state, const gchar *path);
+// Drops the digests being taken for every state but kept (none when null), stopping their
+// workers: kept belongs to the document just made current, the others to ones given up. A
+// state whose digest was dropped counts as holding other bytes.
+void disk_state_keep_only(const DiskState *kept);
 // Waits until a worker has taken the state's digest: what the state holds then no longer
 // depends on when the file changes (for tests).
 void disk_state_settle(DiskState *state);

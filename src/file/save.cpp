@@ -11,6 +11,8 @@
 #include "file/disk_state.h"
 #include "file/docio.h"
 #include "file/file.h"
+#include "file/recent_later.h"
+#include "view/indent.h"
 
 #include <string>
 #include <sys/stat.h>
@@ -24,7 +26,6 @@ std::string buffer_text(GtkWidget *view) {
     GCharPtr text(gtk_text_buffer_get_text(buffer, &start, &end, FALSE));
     return text.get();
 }
-
 
 // The failure's message, with the file and the system's reason beneath it.
 void show_save_error(GtkWidget *view, const gchar *path, const GError *error, int error_number) {
@@ -131,8 +132,8 @@ gint file_save_real(GtkWidget *view, DocumentInfo *fi) {
     fi->lossy = 0;
     notice_hide(view, FILE_LOSSY_NOTICE);
     gtk_text_buffer_set_modified(gtk_text_view_get_buffer(GTK_TEXT_VIEW(view)), FALSE);
-    file_add_recent_later(view, fi->path);
+    recent_later_add(view, fi->path);
     // A save that converted kept line endings makes Return insert LF again.
-    file_apply_line_break(fi);
+    indent_set_document_line_break(fi);
     return 0;
 }

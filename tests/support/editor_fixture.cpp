@@ -6,9 +6,9 @@
 #include "app/window.h"
 #include "base/gptr.h"
 #include "base/menu_items.h"
-#include "file/file.h"
 #include "support/dialog_script.h"
 #include "support/temp_dir.h"
+#include "view/indent.h"
 #include "view/keyval.h"
 #include "view/longline.h"
 #include "view/undo.h"
@@ -109,7 +109,7 @@ void EditorTest::SetUpTestSuite() {
 
 void EditorTest::SetUp() {
     document_info_reset(pub->fi);
-    file_apply_line_break(pub->fi); // Return inserts LF, as at start-up
+    indent_set_document_line_break(pub->fi); // Return inserts LF, as at start-up
     set_text("");
     undo_clear_all(buffer());
     clear_current_keyval(); // as at start-up: no key pressed yet
@@ -242,8 +242,24 @@ std::string EditorTest::temp_dir() {
     return dir;
 }
 
-bool EditorTest::open_document(const std::string &path) {
+bool EditorTest::start_open(const std::string &path) {
     DocumentInfoPtr fi(document_info_new());
     fi->path.assign(path.c_str());
     return document_open(std::move(fi)) == 0;
+}
+
+bool EditorTest::finish_load() {
+    return run_until([] { return !document_loading(); }, 60000);
+}
+
+bool EditorTest::open_document(const std::string &path) {
+    return start_open(path) && finish_load();
+}
+
+gint EditorTest::open_into(DocumentInfo *fi) {
+    if (document_open(DocumentInfoPtr(document_info_copy(fi))) != 0)
+        return -1;
+    finish_load();
+    *fi = *pub->fi;
+    return 0;
 }
