@@ -207,18 +207,20 @@ bool mark_well_inside(GtkTextBuffer *buffer, GtkTextMark *mark, gint margin) {
     return line_well_inside(buffer, gtk_text_iter_get_line(&iter), margin);
 }
 
-// The cursor, the selection's other end and what the view shows are all far from the end.
+// The cursor, the selection's other end and what the view shows are all far from the end. The
+// bottom of the view is counted from its top, which holds before the view has laid out its
+// lines.
 bool view_well_inside() {
     GtkWidget *view = pub->mw->view;
     GtkTextBuffer *buffer = pub->mw->buffer;
     const gint margin = margin_lines(view);
     GdkRectangle visible;
     gtk_text_view_get_visible_rect(GTK_TEXT_VIEW(view), &visible);
-    GtkTextIter bottom;
-    gtk_text_view_get_line_at_y(GTK_TEXT_VIEW(view), &bottom, visible.y + visible.height, nullptr);
+    GtkTextIter top;
+    gtk_text_view_get_line_at_y(GTK_TEXT_VIEW(view), &top, visible.y, nullptr);
     return mark_well_inside(buffer, gtk_text_buffer_get_insert(buffer), margin) &&
            mark_well_inside(buffer, gtk_text_buffer_get_selection_bound(buffer), margin) &&
-           line_well_inside(buffer, gtk_text_iter_get_line(&bottom), margin);
+           line_well_inside(buffer, gtk_text_iter_get_line(&top), 2 * margin);
 }
 
 // Keys that reach for the end of the text, or the whole of it, whatever the cursor's place.

@@ -1,16 +1,22 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// Large files go into the buffer in two steps, their first screen drawn first: the document
-// they leave, and the input that comes meanwhile, are those of a load in one piece.
+// Large files go into the buffer in steps, their first screen drawn first: the document they
+// leave, and the input that comes meanwhile, are those of a load in one piece.
 #include "app/commands.h"
+#include "app/document.h"
+#include "app/startup.h"
 #include "base/gptr.h"
 #include "file/file.h"
 #include "support/editor_fixture.h"
 #include "support/files.h"
+#include "view/undo.h"
 
+#include <cstdio>
 #include <functional>
 #include <gdk/gdkkeysyms.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -176,23 +182,213 @@ TEST_F(FirstScreenTest, AFileChangedWhileItsStartIsShownIsReadAgain) {
     }
 }
 
-// Keys that come while the rest of the text goes in are typed after it, in the order they
-// came, where the cursor is then: at the start.
-TEST_F(FirstScreenTest, KeysDuringTheLoadArriveAfterIt) {
-    const std::string text = sample_text(FILE_FIRST_SCREEN_FROM + 1000);
+// A key press and its release, as queue_key puts them.
+struct Key {
+    guint keyval;
+    guint modifiers = 0;
+};
+
+std::vector<Key> typed(const std::string &text) {
+    std::vector<Key> keys;
+    for (char c : text)
+        keys.push_back({c == '\n' ? guint(GDK_Return) : gdk_unicode_to_keyval(guchar(c))});
+    return keys;
+}
+
+std::vector<Key> operator+(std::vector<Key> a, const std::vector<Key> &b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+std::vector<Key> times(int n, Key key) {
+    return std::vector<Key>(gsize(n), key);
+}
+
+// What the keys leave, compared whole.
+struct Outcome {
+    std::string text, saved;
+    gint cursor = 0, bound = 0;
+    bool modified = false;
+    std::vector<std::string> history; // the text and cursor after each Undo, in turn
+    bool operator==(const Outcome &o) const {
+        return text == o.text && saved == o.saved && cursor == o.cursor && bound == o.bound &&
+               modified == o.modified && history == o.history;
+    }
+};
+
+std::string digest_of(const std::string &text) {
+    GCharPtr sum(g_compute_checksum_for_data(
+        G_CHECKSUM_MD5, reinterpret_cast<const guchar *>(text.data()), text.size()));
+    return sum.get();
+}
+
+class LoadInputTest : public FirstScreenTest {
+  protected:
+    void queue(const std::vector<Key> &keys) {
+        for (const Key &k : keys)
+            queue_key(k.keyval, k.modifiers);
+    }
+    Outcome outcome(const std::string &file) {
+        Outcome o;
+        o.text = text();
+        o.saved = digest_of(file_bytes(file));
+        GtkTextIter insert, bound;
+        gtk_text_buffer_get_iter_at_mark(buffer(), &insert, gtk_text_buffer_get_insert(buffer()));
+        gtk_text_buffer_get_iter_at_mark(buffer(), &bound,
+                                         gtk_text_buffer_get_selection_bound(buffer()));
+        o.cursor = gtk_text_iter_get_offset(&insert);
+        o.bound = gtk_text_iter_get_offset(&bound);
+        o.modified = gtk_text_buffer_get_modified(buffer());
+        for (int steps = 0; item_sensitive("/Edit/Undo") && steps < 100; steps++) {
+            undo_undo(buffer());
+            o.history.push_back(digest_of(text()) + " " + std::to_string(cursor_offset()));
+        }
+        return o;
+    }
+    // The keys sent once the whole text is in, or while it goes in: queued at its first screen
+    // (first) or as its first piece goes in.
+    enum When { AFTER, AT_FIRST_SCREEN, AT_FIRST_PIECE };
+    Outcome run(const std::string &file, const std::string &bytes, const std::vector<Key> &keys,
+                When when) {
+        write_file(file, bytes);
+        set_text("");
+        EXPECT_TRUE(start_open(file));
+        EXPECT_TRUE(when == AFTER || document_loading());
+        if (when == AFTER) {
+            EXPECT_TRUE(finish_load());
+        }
+        std::function<void()> send = [&] { queue(keys); };
+        if (when == AT_FIRST_PIECE)
+            g_signal_connect(buffer(), "changed", G_CALLBACK(cb_changed_once), &send);
+        else
+            queue(keys);
+        EXPECT_TRUE(finish_load());
+        flush();
+        EXPECT_FALSE(document_loading());
+        return outcome(file);
+    }
+};
+
+// Each sequence of keys leaves the document, its history and the file as it would after the
+// whole text is in, whenever the keys come.
+TEST_F(LoadInputTest, KeysDuringTheLoadActAsAfterIt) {
+    const std::string bytes = sample_text(gsize(4) << 20);
     const std::string file = path("keys.txt");
-    write_file(file, text);
-    for (guint keyval : {GDK_x, GDK_y, GDK_z})
-        queue_key(keyval);
-    ASSERT_TRUE(open_document(file));
-    EXPECT_TRUE(this->text() == text) << "a key was handled before the text was in";
+    const Key down{GDK_Down}, page_down{GDK_Page_Down};
+    struct Case {
+        const char *what;
+        std::vector<Key> keys;
+    } cases[] = {
+        {"typing at the top", typed("abc d")},
+        {"moves inside the shown part", times(3, down) + times(5, {GDK_Right}) + typed("x") +
+                                            times(2, {GDK_Down, GDK_SHIFT_MASK}) + typed("y")},
+        {"Page Down past the first screen", times(90, page_down) + typed("p")},
+        {"Ctrl+End", std::vector<Key>{{GDK_End, GDK_CONTROL_MASK}} + typed("e")},
+        {"Ctrl+F with the needle and Return",
+         std::vector<Key>{{GDK_f, GDK_CONTROL_MASK}} + typed("line 12345 \nX")},
+        {"Ctrl+J with a line", std::vector<Key>{{GDK_j, GDK_CONTROL_MASK}} + typed("5\nJ")},
+        {"Ctrl+S", typed("s") + std::vector<Key>{{GDK_s, GDK_CONTROL_MASK}} + typed("t")},
+        {"Ctrl+A", typed("a") + std::vector<Key>{{GDK_a, GDK_CONTROL_MASK}} + typed("b")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome after = run(file, bytes, c.keys, AFTER);
+        for (When when : {AT_FIRST_SCREEN, AT_FIRST_PIECE}) {
+            SCOPED_TRACE(when == AT_FIRST_SCREEN ? "at the first screen" : "at the first piece");
+            const Outcome during = run(file, bytes, c.keys, when);
+            EXPECT_TRUE(during == after)
+                << "cursor " << during.cursor << "/" << after.cursor << ", bound " << during.bound
+                << "/" << after.bound << ", steps " << during.history.size() << "/"
+                << after.history.size() << ", text " << (during.text == after.text) << ", saved "
+                << (during.saved == after.saved);
+        }
+    }
+}
+
+// A key that needs nothing of the rest is handled before the rest is in.
+TEST_F(LoadInputTest, TypingAtTheTopIsHandledAtOnce) {
+    const std::string bytes = sample_text(gsize(4) << 20);
+    const std::string file = path("typing.txt");
+    write_file(file, bytes);
+    ASSERT_TRUE(start_open(file));
+    queue(typed("ab"));
+    ASSERT_TRUE(run_until([&] { return text().rfind("ab", 0) == 0; }));
+    EXPECT_TRUE(document_loading()) << "typed only once the whole text was in";
+    ASSERT_TRUE(finish_load());
+    EXPECT_TRUE(text() == "ab" + bytes);
+}
+
+// A file that cannot be read whole leaves no document bound to it: a save asks for a name.
+TEST_F(FirstScreenTest, AFileRefusedDuringTheLoadLeavesAnUntitledDocument) {
+    const std::string text = sample_text(FILE_FIRST_SCREEN_FROM + 1000);
+    const std::string file = path("refused.txt"), large = path("large.bin");
+    struct Case {
+        const char *what;
+        std::function<void()> change;
+    } cases[] = {
+        {"replaced by one too large",
+         [&] {
+             FILE *f = fopen(large.c_str(), "w");
+             ASSERT_TRUE(f);
+             ASSERT_EQ(ftruncate(fileno(f), off_t(3) << 30), 0);
+             fclose(f);
+             ASSERT_EQ(rename(large.c_str(), file.c_str()), 0);
+         }},
+        {"replaced by a folder",
+         [&] {
+             ASSERT_EQ(unlink(file.c_str()), 0);
+             ASSERT_EQ(mkdir(file.c_str(), 0700), 0);
+         }},
+    };
+    for (Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        rmdir(file.c_str());
+        write_file(file, text);
+        prefetch_at_start(file);
+        auto error = answer_next_dialog(GTK_RESPONSE_OK);
+        // Once its first screen is in, before the rest is read.
+        g_signal_connect(buffer(), "changed", G_CALLBACK(cb_changed_once), &c.change);
+        ASSERT_TRUE(start_open(file));
+        ASSERT_TRUE(finish_load());
+        ASSERT_TRUE(run_until([&] { return error->seen; }));
+        EXPECT_EQ(pub->fi->path.get(), nullptr);
+        EXPECT_EQ(this->text(), "");
+        EXPECT_EQ(title(), "(Untitled)");
+        type_text("x");
+        answer_next_dialog(GTK_RESPONSE_CANCEL); // the Save As dialog
+        on_file_save();
+        EXPECT_EQ(pending_answers(), 0u) << "saved without asking for a name";
+        unlink(file.c_str());
+    }
+}
+
+// The file named at the start that cannot be read leaves the start's untitled document.
+TEST_F(FirstScreenTest, AFileRefusedAtTheStartIsNotBound) {
+    const std::string file = path("huge.bin");
+    FILE *f = fopen(file.c_str(), "w");
+    ASSERT_TRUE(f);
+    ASSERT_EQ(ftruncate(fileno(f), off_t(3) << 30), 0);
+    fclose(f);
+    pub->fi->path.assign(file.c_str());
+    auto error = answer_next_dialog(GTK_RESPONSE_OK);
+    startup_load_document(false, 0, 0);
     flush();
-    EXPECT_TRUE(this->text() == "xyz" + text);
-    EXPECT_EQ(cursor_offset(), 3);
-    EXPECT_EQ(title(), "*keys.txt");
-    on_edit_undo();
-    EXPECT_TRUE(this->text() == text);
-    EXPECT_FALSE(gtk_text_buffer_get_modified(buffer()));
+    EXPECT_TRUE(error->seen);
+    EXPECT_NE(error->text.find("too large"), std::string::npos) << error->text;
+    EXPECT_EQ(pub->fi->path.get(), nullptr);
+    type_text("x");
+    answer_next_dialog(GTK_RESPONSE_CANCEL); // the Save As dialog
+    on_file_save();
+    struct stat st = {};
+    EXPECT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, off_t(3) << 30) << "written over";
+    unlink(file.c_str());
+}
+
+// Files whose size the system does not know are read to their end.
+TEST_F(FirstScreenTest, ProcFilesOpenWithTheirText) {
+    ASSERT_TRUE(open_document("/proc/self/status"));
+    EXPECT_EQ(text().rfind("Name:", 0), 0u) << text();
 }
 
 TEST(FirstScreenBytes, ThePieceEndsAtALineOrACharacter) {
