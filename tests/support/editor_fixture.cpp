@@ -8,7 +8,6 @@
 #include "base/menu_items.h"
 #include "support/dialog_script.h"
 #include "support/temp_dir.h"
-#include "view/indent.h"
 #include "view/keyval.h"
 #include "view/longline.h"
 #include "view/undo.h"
@@ -108,10 +107,9 @@ void EditorTest::SetUpTestSuite() {
 }
 
 void EditorTest::SetUp() {
-    document_info_reset(pub->fi);
-    indent_set_document_line_break(pub->fi); // Return inserts LF, as at start-up
+    // A new document, as at start-up: what an earlier test left under way is dropped with its own.
+    document_make_current(DocumentInfoPtr(document_info_new()), DocumentFill::EMPTY);
     set_text("");
-    undo_clear_all(buffer());
     clear_current_keyval(); // as at start-up: no key pressed yet
     force_call_cb_modified_changed(view());
     gtk_widget_grab_focus(view());
