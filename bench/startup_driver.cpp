@@ -16,7 +16,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xdamage.h>
-#include <X11/keysym.h>
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
@@ -119,22 +118,17 @@ bool same_image(XImage *a, XImage *b) {
     return true;
 }
 
-// A key press and release of the letter W, sent to the window as the X server would.
+// A key press and release of the letter W, typed through the X server's test extension
+// (xdotool) into the window, which is given the focus first; returns once it is sent.
 void send_key(Display *dpy, Window w) {
     XSetInputFocus(dpy, w, RevertToParent, CurrentTime);
-    XKeyEvent e = {};
-    e.display = dpy;
-    e.window = w;
-    e.root = DefaultRootWindow(dpy);
-    e.same_screen = True;
-    e.keycode = XKeysymToKeycode(dpy, XK_W);
-    e.state = ShiftMask;
-    e.time = CurrentTime;
-    e.type = KeyPress;
-    XSendEvent(dpy, w, True, KeyPressMask, reinterpret_cast<XEvent *>(&e));
-    e.type = KeyRelease;
-    XSendEvent(dpy, w, True, KeyReleaseMask, reinterpret_cast<XEvent *>(&e));
-    XFlush(dpy);
+    XSync(dpy, False);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execlp("xdotool", "xdotool", "key", "W", static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    waitpid(pid, nullptr, 0);
 }
 
 // CPU time of every thread seen so far, from the scheduler's nanosecond counts.
@@ -251,8 +245,9 @@ class Run {
             if (now - t0_ < gint64((s.shown + config_.key_after_ms) * 1000))
                 return false;
             before_key_ = text_top(dpy_, titled_);
-            send_key(dpy_, titled_);
+            // From the start of the typing program, a few milliseconds on both sides.
             key_sent_ = g_get_monotonic_time();
+            send_key(dpy_, titled_);
             return false;
         }
         XImage *after = text_top(dpy_, titled_);
