@@ -345,11 +345,12 @@ void cb_first_screen_drawn(gpointer) {
 // The document of a file that could not be read whole: as before the open, which only the
 // start's look over a file gives, so an untitled empty document not bound to the file.
 void refuse(const gchar *message) {
+    // Told while the input still waits: it is meant for the text, not for the message.
+    show_error(message);
     DocumentInfoPtr untitled(document_info_new());
     untitled->charset = pub->fi->charset;
     untitled->forced = pub->fi->forced;
     document_make_current(std::move(untitled), DocumentFill::EMPTY);
-    show_error(message);
 }
 
 void take_rest(FileRest &rest) {

@@ -5,9 +5,14 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
+
+constexpr int WORKER_NICE = 10;
 
 struct Job {
     guint id = 0;
@@ -59,6 +64,9 @@ gboolean cb_finished(gpointer id) {
 gpointer thread_main(gpointer data) {
     std::unique_ptr<std::shared_ptr<Job>> ref(static_cast<std::shared_ptr<Job> *>(data));
     Job &job = **ref;
+    // The main thread answers the user first where the cores are few; the parts a job runs
+    // inherit this (Linux keeps a nice value per thread).
+    setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), WORKER_NICE);
     run_work(job);
     // Ahead of the toolkit's drawing, so that a result is used as soon as it is there.
     g_idle_add_full(G_PRIORITY_DEFAULT, cb_finished, GUINT_TO_POINTER(job.id), nullptr);

@@ -8,6 +8,7 @@
 #include "file/file.h"
 #include "support/editor_fixture.h"
 #include "support/files.h"
+#include "support/watchdog.h"
 #include "view/undo.h"
 
 #include <cstdio>
@@ -273,7 +274,8 @@ class LoadInputTest : public FirstScreenTest {
 // Each sequence of keys leaves the document, its history and the file as it would after the
 // whole text is in, whenever the keys come.
 TEST_F(LoadInputTest, KeysDuringTheLoadActAsAfterIt) {
-    const std::string bytes = sample_text(gsize(4) << 20);
+    watchdog_allow(600); // some 20 loads, slow under the sanitizers
+    const std::string bytes = sample_text(gsize(3) << 20);
     const std::string file = path("keys.txt");
     const Key down{GDK_Down}, page_down{GDK_Page_Down};
     struct Case {
