@@ -43,6 +43,7 @@ struct LoadState {
     bool drawn = false; // the first screen has been drawn
     gsize done = 0;     // bytes of doc.text in the buffer
     guint piece_idle = 0;
+    std::shared_ptr<FileRest> rest; // to be read once the first screen is drawn
     guint rest_job = 0;
 };
 LoadState load;
@@ -337,8 +338,16 @@ void go_on() {
     load.piece_idle = g_idle_add_full(PRIORITY_AHEAD_OF_LAYOUT, cb_piece, nullptr, nullptr);
 }
 
+void take_rest(FileRest &rest);
+
+// The rest is read only now, so that its read takes no core from the first screen.
 void cb_first_screen_drawn(gpointer) {
     load.drawn = true;
+    if (std::shared_ptr<FileRest> rest = std::move(load.rest)) {
+        load.rest_job = worker_run(
+            "rest", load.owner, [rest] { file_read_rest(*rest); }, [rest] { take_rest(*rest); });
+        return;
+    }
     go_on();
 }
 
@@ -384,9 +393,7 @@ void start_load(GtkWidget *view, DocioText doc) {
     if (load.whole) {
         load.doc = std::move(doc);
     } else {
-        auto rest = file_rest_for(pub->fi, doc);
-        load.rest_job = worker_run(
-            "rest", load.owner, [rest] { file_read_rest(*rest); }, [rest] { take_rest(*rest); });
+        load.rest = file_rest_for(pub->fi, doc);
     }
     drafting_hold(TRUE);
     input_hold_start(pub->mw->window, load_passes);

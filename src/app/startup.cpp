@@ -23,8 +23,6 @@
 #include "view/undo.h"
 
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -108,11 +106,6 @@ void cb_stdin_done(StdinReaderEnd end, const gchar *bytes, gsize len, gpointer) 
         warn_zero_byte();
 }
 
-bool is_pipe(const gchar *path) {
-    struct stat st;
-    return stat(path, &st) == 0 && S_ISFIFO(st.st_mode);
-}
-
 // Window size, font, Word Wrap, Line Numbers, tab stops, Auto Indent.
 void apply_config(const ConfigValues *values) {
     EditorWindow *mw = pub->mw;
@@ -148,13 +141,6 @@ void startup_attach_features() {
 void startup_load_document(bool read_stdin, gint line, gint column) {
     startup.line = line;
     startup.column = column;
-    // A pipe named on the command line is read to its end as piped input is.
-    if (pub->fi->path && is_pipe(pub->fi->path)) {
-        const int fd = open(pub->fi->path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        pub->fi->path = nullptr;
-        if (fd >= 0)
-            startup_read_piped(fd, DOCIO_SIZE_LIMIT);
-    }
     // A file that cannot be read leaves an untitled document, which no save writes over it.
     if (pub->fi->path && document_open(DocumentInfoPtr(document_info_copy(pub->fi))) != 0) {
         DocumentInfoPtr untitled(document_info_new());

@@ -218,12 +218,13 @@ TEST_F(StartupFile, CodesetOption) {
     }
 }
 
-// No hang on paths that never end or block: an error, then a usable window.
+// No hang on paths that never end or block: an error, then a usable untitled window, which no
+// save writes over them.
 TEST_F(StartupFile, PathThatIsNoDocument) {
     ASSERT_EQ(mkfifo(path("fifo").c_str(), 0644), 0);
     struct Case {
         std::string path, title;
-    } cases[] = {{path("fifo"), "<fifo>"}, {"/dev/zero", "<zero>"}};
+    } cases[] = {{path("fifo"), "(Untitled)"}, {"/dev/zero", "(Untitled)"}};
     for (const Case &c : cases) {
         VellitProcess::Options o;
         o.args = {c.path};

@@ -12,7 +12,6 @@
 #include "view/undo.h"
 
 #include <cstdio>
-#include <fcntl.h>
 #include <functional>
 #include <gdk/gdkkeysyms.h>
 #include <string>
@@ -386,22 +385,6 @@ TEST_F(FirstScreenTest, AFileRefusedAtTheStartIsNotBound) {
     EXPECT_EQ(stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_size, off_t(3) << 30) << "written over";
     unlink(file.c_str());
-}
-
-// A pipe named at the start is read to its end, as piped input is: untitled.
-TEST_F(FirstScreenTest, APipeNamedAtTheStartIsReadToItsEnd) {
-    const std::string fifo = path("pipe");
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    // A writer that stays until the reader has opened its end.
-    const int writer = open(fifo.c_str(), O_RDWR | O_CLOEXEC);
-    ASSERT_GE(writer, 0);
-    ASSERT_EQ(write(writer, "through a pipe\n", 15), 15);
-    pub->fi->path.assign(fifo.c_str());
-    startup_load_document(false, 0, 0);
-    close(writer);
-    EXPECT_TRUE(run_until([&] { return text() == "through a pipe\n"; })) << text();
-    EXPECT_EQ(pub->fi->path.get(), nullptr);
-    unlink(fifo.c_str());
 }
 
 // Files whose size the system does not know are read to their end.
