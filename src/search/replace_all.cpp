@@ -150,7 +150,8 @@ gint replace_all_occurrences(GtkTextBuffer *buffer, GtkWidget *view) {
         return 0;
     const gchar *with = search_state().replace_string.get();
     // Its line breaks are the document's own, as Return would insert them.
-    const std::string replacement = line_search_breaks_as(with ? with : "", indent_get_line_break());
+    const std::string replacement =
+        line_search_breaks_as(with ? with : "", indent_get_line_break());
     const gint replacement_chars = gint(g_utf8_strlen(replacement.c_str(), -1));
     GtkTextIter cursor = cursor_iter(buffer);
     const gint home = moved_offset(gtk_text_iter_get_offset(&cursor), matches, replacement_chars);
