@@ -94,9 +94,9 @@ TEST(StateFolder, SignalDuringReplaceAllEndsWithTheDraft) {
     p.key("ctrl+h");
     // The dialog may stay drawn while the replacing holds up the main loop.
     answer_question(p, "a b Tab c d alt+a Return", false);
-    // Replacing 800000 matches keeps the process busy for many seconds.
-    const double busy = process_cpu_seconds(p.pid());
-    ASSERT_TRUE(wait_for([&] { return process_cpu_seconds(p.pid()) > busy + 0.5; }));
+    // Replacing 800,000 matches is one step of the main loop; the view then lays the changed
+    // lines out again in the background while the closing message is shown.
+    ASSERT_TRUE(p.wait_title("*many.txt"));
     kill(p.pid(), SIGTERM);
     EXPECT_EQ(p.wait_exit(5000), 128 + SIGTERM);
     std::string draft;
