@@ -27,8 +27,8 @@ struct Stretch {
     size_t first, last;
 };
 
-// Whether mark, at a line start, lies in [from, to) of the old text, or at its end: a change
-// of that stretch would move it to the stretch's start.
+// Whether mark, at a line start, lies inside (from, to] of the old text: a change of that
+// stretch would move it to the stretch's start.
 bool covers(gint from, gint to, gint mark) {
     return from < mark && mark <= to;
 }
@@ -38,7 +38,7 @@ bool covers(gint from, gint to, gint mark) {
 bool joins(const SearchMatch &begin, const SearchMatch &prev, const SearchMatch &next, gint top) {
     if (next.start_line > prev.end_line + 1 || next.end - begin.start > STRETCH_CHARS)
         return false;
-    return !covers(prev.end, next.start + 1, top) && !covers(prev.start, prev.end, top) &&
+    return !covers(prev.end, next.start, top) && !covers(prev.start, prev.end, top) &&
            !covers(next.start, next.end, top);
 }
 
