@@ -6,6 +6,7 @@
 #include "app/input_hold.h"
 #include "app/recovery.h"
 #include "app/spawn.h"
+#include "app/window.h"
 #include "base/dialog.h"
 #include "base/gptr.h"
 #include "base/notice.h"
@@ -23,15 +24,11 @@
 namespace {
 
 constexpr guint STDIN_RECHECK_MS = 50;
-// Should the window not be mapped by then (a start minimized), the offer comes all the same.
-constexpr guint MAP_WAIT_MS = 2000;
 
 struct OrphansState {
     std::string handed_over; // a draft file named by the process that started this one
     bool recovered_here = false;
     bool held = false; // input to the window waits until the offer is over
-    gulong map_handler = 0;
-    guint map_timeout = 0;
 };
 
 OrphansState orphans;
@@ -227,33 +224,6 @@ gboolean cb_offer(gpointer) {
     return G_SOURCE_REMOVE;
 }
 
-// Once the window is there: ahead of the layout of a long text, behind its first drawing.
-void offer_soon() {
-    if (orphans.map_handler)
-        g_signal_handler_disconnect(pub->mw->window, orphans.map_handler);
-    if (orphans.map_timeout)
-        g_source_remove(orphans.map_timeout);
-    orphans.map_handler = 0;
-    orphans.map_timeout = 0;
-    g_idle_add_full(PRIORITY_AHEAD_OF_LAYOUT, cb_offer, nullptr, nullptr);
-}
-
-gboolean cb_mapped(GtkWidget *, GdkEvent *, gpointer) {
-    offer_soon();
-    return FALSE;
-}
-
-gboolean cb_map_timeout(gpointer) {
-    orphans.map_timeout = 0;
-    offer_soon();
-    return G_SOURCE_REMOVE;
-}
-
-bool window_mapped() {
-    GdkWindow *window = gtk_widget_get_window(pub->mw->window);
-    return window && !(gdk_window_get_state(window) & GDK_WINDOW_STATE_WITHDRAWN);
-}
-
 } // namespace
 
 void orphans_offer_later() {
@@ -265,11 +235,6 @@ void orphans_offer_later() {
     }
     // Piped text is not held up: typing stops its reading, and then no draft is offered.
     hold_document(!stdin_reader_running());
-    if (window_mapped()) {
-        offer_soon();
-        return;
-    }
-    orphans.map_handler =
-        g_signal_connect_after(pub->mw->window, "map-event", G_CALLBACK(cb_mapped), nullptr);
-    orphans.map_timeout = g_timeout_add(MAP_WAIT_MS, cb_map_timeout, nullptr);
+    // Ahead of the layout of a long text, behind the window's first drawing.
+    window_when_shown(PRIORITY_AHEAD_OF_LAYOUT, [] { cb_offer(nullptr); });
 }
