@@ -298,6 +298,9 @@ StateFile saveguard_keep_copy(const StateFolder &folder, const ProcessStamp &own
                               const std::string &target, const std::string &old_bytes,
                               const gchar *new_data, gsize new_len, GError **error) {
     const std::string record = record_text(target, old_bytes.size(), new_data, new_len);
+    // TRANSLATORS: Shown as "FILE: this: SYSTEM REASON" when a save or the putting back of a
+    // file's old text fails; lower case, as it follows a colon.
+    const char *what = _("cannot keep a copy of the old text");
     for (int tries = 0; tries < 100; tries++) {
         const std::string key = random_key();
         const StateFile part{folder, entry_name(owner, key, PART)};
@@ -305,24 +308,20 @@ StateFile saveguard_keep_copy(const StateFolder &folder, const ProcessStamp &own
                 part, {{record.data(), record.size()}, {old_bytes.data(), old_bytes.size()}})) {
             if (errno == EEXIST)
                 continue;
-            // TRANSLATORS: Shown as "FILE: this: SYSTEM REASON" when a save or the putting back
-            // of a file's old text fails; lower case, as it follows a colon.
-            statedir_set_file_error(error, errno, part.path(),
-                                    _("cannot keep a copy of the old text"));
+            statedir_set_file_error(error, errno, part.path(), what);
             return StateFile();
         }
         const StateFile copy{folder, entry_name(owner, key, COPY)};
         if (!statedir_rename(folder, part.name, copy.name)) {
             int saved = errno;
             statedir_remove(part);
-            statedir_set_file_error(error, saved, copy.path(),
-                                    _("cannot keep a copy of the old text"));
+            statedir_set_file_error(error, saved, copy.path(), what);
             return StateFile();
         }
         statedir_sync(folder);
         return copy;
     }
-    statedir_set_file_error(error, EEXIST, folder.path, _("cannot keep a copy of the old text"));
+    statedir_set_file_error(error, EEXIST, folder.path, what);
     return StateFile();
 }
 

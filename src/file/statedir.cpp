@@ -59,8 +59,8 @@ int open_private(int dirfd, const char *name, const char *shown, GError **error)
     }
     const bool link = S_ISLNK(st.st_mode);
     if (link && st.st_uid != getuid()) {
-        // TRANSLATORS: Shown as "FOLDER: this", as above.
         set_file_error(error, G_FILE_ERROR_PERM, shown,
+                       // TRANSLATORS: Shown as "FOLDER: this", as above.
                        _("not used, as it is a link that belongs to another user"));
         return -1;
     }
