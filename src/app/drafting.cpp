@@ -14,7 +14,6 @@
 #include "view/priority.h"
 #include "view/textcopy.h"
 
-#include <glib/gstdio.h>
 #include <memory>
 #include <new>
 #include <vector>
@@ -30,7 +29,7 @@ struct DraftingState {
     GtkTextBuffer *buffer = nullptr;
     bool attached = false;
     bool held = false;
-    std::string folder;
+    StateFolder folder; // held for the process, so that the worker may use it too
     bool folder_tried = false;
     bool failure_reported = false;
     guint timer = 0;
@@ -65,7 +64,7 @@ void report_failure(const gchar *reason) {
     g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, cb_show_failure, g_strdup(reason), g_free);
 }
 
-const std::string &folder() {
+const StateFolder &folder() {
     if (!drafting.folder_tried) {
         drafting.folder_tried = true;
         GErrorOut error;

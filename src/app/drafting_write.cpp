@@ -2,7 +2,6 @@
 #include "app/drafting_write.h"
 
 #include <cerrno>
-#include <glib/gstdio.h>
 #include <mutex>
 #include <new>
 
@@ -25,14 +24,14 @@ guint64 drafting_write_generation() {
 bool drafting_write_job(DraftingJob &job, GError **error) {
     bool ok = false;
     try {
-        const std::string temp =
+        const StateFile temp =
             draft_write_temp(job.folder, job.owner, job.meta, job.pieces, false, error);
         if (!temp.empty()) {
             CommitLocker locked(commit_lock);
             if (job.generation == commit_generation) {
                 ok = draft_commit(temp, error);
             } else {
-                g_unlink(temp.c_str()); // given up meanwhile
+                statedir_remove(temp); // given up meanwhile
                 ok = true;
             }
         }

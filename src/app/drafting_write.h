@@ -10,7 +10,7 @@
 #include <vector>
 
 struct DraftingJob {
-    std::string folder;
+    StateFolder folder;
     ProcessStamp owner;
     DraftMeta meta;
     std::vector<std::string> pieces;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <map>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -273,7 +274,29 @@ TEST_F(StartupFile, RecentFilesInANewAccount) {
     EXPECT_EQ(proc.wait_exit(), 0);
 }
 
-// An address of no local file is refused with a message naming it, as a drop of it is.
+// Where the window manager shows a window, from xdotool's "X=", "Y=", "WIDTH=", "HEIGHT=".
+std::map<std::string, int> window_geometry(const std::string &window) {
+    std::string out;
+    run_command({"xdotool", "getwindowgeometry", "--shell", window}, &out);
+    std::map<std::string, int> values;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find('=') != std::string::npos)
+            values[line.substr(0, line.find('='))] = atoi(line.c_str() + line.find('=') + 1);
+    return values;
+}
+
+// Whether the dialog is placed over the middle of the main window, as a dialog of the window
+// is (not centred on a window the manager had not yet placed).
+bool shown_over(const std::string &dialog, const std::string &main_window) {
+    std::map<std::string, int> d = window_geometry(dialog), m = window_geometry(main_window);
+    const int dx = d["X"] + d["WIDTH"] / 2 - (m["X"] + m["WIDTH"] / 2);
+    const int dy = d["Y"] + d["HEIGHT"] / 2 - (m["Y"] + m["HEIGHT"] / 2);
+    return abs(dx) < m["WIDTH"] / 4 && abs(dy) < m["HEIGHT"] / 4;
+}
+
+// An address of no local file is refused with a message naming it, as a drop of it is, over
+// the window.
 TEST_F(StartupFile, AddressOfNoLocalFileRefused) {
     for (const std::string &arg :
          {std::string("http://example.org/x.txt"), "file://otherhost" + path("x.txt")}) {
@@ -281,6 +304,15 @@ TEST_F(StartupFile, AddressOfNoLocalFileRefused) {
         o.args = {arg};
         o.cwd = dir_;
         VellitProcess proc(o);
+        const std::string main_window = proc.wait_window();
+        std::string dialog;
+        ASSERT_TRUE(wait_for([&] {
+            for (const std::string &w : visible_windows(proc.pid()))
+                if (w != main_window)
+                    dialog = w;
+            return !dialog.empty();
+        }));
+        EXPECT_TRUE(shown_over(dialog, main_window)) << arg;
         ASSERT_TRUE(dismiss_dialog(proc)) << arg;
         EXPECT_TRUE(proc.wait_title("(Untitled)")) << proc.title();
     }
