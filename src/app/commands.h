@@ -6,6 +6,9 @@
 
 // 0 when the document may be discarded, -1 when the caller must stop.
 gint check_text_modification();
+// 0 when the document may be read again from its file (it is not modified, or the user
+// answered Reload: Undo takes the reread back), -1 when the caller must stop.
+gint check_reload_modification();
 
 void on_file_new();
 void on_file_open();
