@@ -5,6 +5,7 @@
 #include "app/disk_watch.h"
 #include "app/document.h"
 #include "app/drafting.h"
+#include "app/piped_input.h"
 #include "app/spawn.h"
 #include "base/dialog.h"
 #include "base/gptr.h"
@@ -157,7 +158,7 @@ void on_file_close() {
 }
 
 gboolean on_file_quit(GtkWidget *, GdkEvent *, gpointer) {
-    if (check_text_modification() != 0)
+    if (piped_input_before_quit() != 0 || check_text_modification() != 0)
         return TRUE;
     // The changes are given up (No), so is their draft.
     drafting_discard();

@@ -20,7 +20,8 @@ gint on_file_save_as();
 void on_file_print_preview();
 void on_file_print();
 void on_file_close();
-// Also the main window's "delete-event" handler: TRUE when the quit was cancelled.
+// Also the main window's "delete-event" handler: TRUE when the quit was cancelled (by the
+// question about piped text not yet inserted, or by the save-changes question).
 gboolean on_file_quit(GtkWidget *widget = nullptr, GdkEvent *event = nullptr,
                       gpointer data = nullptr);
 void on_edit_undo();
