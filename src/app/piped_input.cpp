@@ -17,6 +17,7 @@
 #include "view/user_action.h"
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
