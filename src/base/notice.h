@@ -23,8 +23,8 @@ void notice_attach(GtkWidget *window, GtkWidget *area);
 void notice_show(GtkWidget *widget, const gchar *key, GtkMessageType type, const gchar *format, ...)
     G_GNUC_PRINTF(4, 5);
 // The same with buttons in place of Close: a button pressed takes the notice away and calls
-// answered with its response. A notice replaced or hidden is not answered. Without a window,
-// nothing is shown and nothing answered.
+// answered with its response. A notice replaced or hidden is not answered; without a window,
+// the text goes to standard error and is never answered.
 void notice_ask(GtkWidget *widget, const gchar *key, GtkMessageType type,
                 std::initializer_list<NoticeButton> buttons, NoticeAnswered answered, gpointer data,
                 const gchar *format, ...) G_GNUC_PRINTF(7, 8);
