@@ -2,6 +2,7 @@
 #include "app/window.h"
 
 #include "app/commands.h"
+#include "app/disk_watch.h"
 #include "app/document.h"
 #include "app/menu.h"
 #include "base/gptr.h"
@@ -31,6 +32,7 @@ void set_icon(gpointer window) {
 // is sensitive only while there is a file to read.
 void cb_document_modified(GtkTextBuffer *, gboolean modified) {
     set_main_window_title();
+    disk_watch_refresh();
     const gchar *path = pub->fi->path;
     const bool exists = path && g_file_test(path, G_FILE_TEST_EXISTS);
     menu_sensitivity_from_modified_flag(!exists || modified);

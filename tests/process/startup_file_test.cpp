@@ -182,8 +182,9 @@ TEST_F(StartupFile, PositionAndDoubleDash) {
     }
 }
 
-// Another program's change is offered for reloading when the window gains the focus again.
-TEST_F(StartupFile, ChangedFileReloadedAtFocusIn) {
+// Another program's change is told in a bar when the window gains the focus again, which takes
+// no focus: no dialog comes, and Alt+R reloads the file.
+TEST_F(StartupFile, ChangedFileReloadedFromTheBarAtFocusIn) {
     write_file(path("shared.txt"), "mine\n");
     VellitProcess::Options o;
     o.args = {path("shared.txt")};
@@ -193,10 +194,15 @@ TEST_F(StartupFile, ChangedFileReloadedAtFocusIn) {
     ASSERT_FALSE(other.wait_window().empty());
     run_command({"xdotool", "windowactivate", "--sync", other.wait_window()});
     write_file(path("shared.txt"), "theirs, longer\n");
-    // Not --sync: the question takes the focus at once, and the window never shows as active.
-    run_command({"xdotool", "windowactivate", proc.wait_window()});
-    ASSERT_TRUE(dismiss_dialog(proc)); // Yes is the default answer
-    EXPECT_TRUE(selection_reads(proc, "shift+End", "theirs, longer"));
+    run_command({"xdotool", "windowactivate", "--sync", proc.wait_window()});
+    // Alt+R does nothing until the bar is there.
+    EXPECT_TRUE(wait_for([&] {
+        proc.key("alt+r");
+        proc.key("ctrl+Home");
+        proc.key("shift+End");
+        return primary_text() == "theirs, longer";
+    }));
+    EXPECT_EQ(visible_windows(proc.pid()).size(), 1u) << "no question";
     EXPECT_EQ(proc.title(), "shared.txt");
 }
 
