@@ -27,6 +27,7 @@
 #include <gdk/gdkkeysyms.h>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -47,6 +48,8 @@ struct LoadState {
     guint rest_job = 0;
 };
 LoadState load;
+// Work that waits for the text to be in, whatever ends its load.
+std::vector<std::function<void()>> after_load;
 
 void show_error(const gchar *text) {
     run_dialog_message(pub->mw->window, GTK_MESSAGE_ERROR, "%s", text);
@@ -103,6 +106,16 @@ void fill_buffer(GtkWidget *view, const std::string &text, gsize len) {
     menu_sensitivity_from_modified_flag(FALSE);
 }
 
+// The view lays the line it shows out now, once, where its background work would lay a long
+// line that has grown out twice.
+void lay_out_shown_line(GtkWidget *view) {
+    GdkRectangle visible;
+    gtk_text_view_get_visible_rect(GTK_TEXT_VIEW(view), &visible);
+    GtkTextIter top;
+    gtk_text_view_get_iter_at_location(GTK_TEXT_VIEW(view), &top, visible.x, visible.y);
+    gtk_text_view_scroll_to_iter(GTK_TEXT_VIEW(view), &top, 0.0, FALSE, 0.0, 0.0);
+}
+
 // text[from, to) at the end, as the load's own change: not recorded, the cursor and the view
 // where they are, the modified flag as it was (the user may have typed meanwhile).
 void append(GtkWidget *view, const std::string &text, gsize from, gsize to) {
@@ -111,19 +124,28 @@ void append(GtkWidget *view, const std::string &text, gsize from, gsize to) {
     const gboolean modified = gtk_text_buffer_get_modified(buffer);
     GtkTextIter end;
     gtk_text_buffer_get_end_iter(buffer, &end);
+    const gint first_line = gtk_text_iter_get_line(&end);
     gtk_text_buffer_insert(buffer, &end, text.data() + from, gint(to - from));
-    longline_split_runs(view);
+    longline_split_runs(view, first_line);
     gtk_text_buffer_set_modified(buffer, modified);
+    if (from > 0 && text[from - 1] != '\n')
+        lay_out_shown_line(view);
 }
 
 // Where the piece from `from` ends: after a line feed, so that the buffer's lines are those of
-// a text put in whole (a CR LF cut apart would count as two breaks), else at a character.
-gsize piece_end(const std::string &text, gsize from) {
+// a text put in whole (a CR LF cut apart would count as two breaks). A line longer than a
+// piece goes in whole where lines too wide are cut into runs, each of which the view would
+// lay out again with each piece of it; elsewhere it is cut at a character.
+gsize piece_end(const std::string &text, gsize from, bool whole_lines) {
     if (text.size() - from <= PIECE_BYTES)
         return text.size();
     const gsize feed = text.rfind('\n', from + PIECE_BYTES - 1);
     if (feed != std::string::npos && feed >= from)
         return feed + 1;
+    if (whole_lines) {
+        const gsize next = text.find('\n', from + PIECE_BYTES);
+        return next == std::string::npos ? text.size() : next + 1;
+    }
     gsize cut = from + PIECE_BYTES;
     while (cut > from + 1 && ((guchar(text[cut]) & 0xC0) == 0x80 || text[cut - 1] == '\r'))
         cut--;
@@ -295,6 +317,8 @@ void stop_load() {
     load = LoadState();
     drafting_hold(FALSE);
     input_hold_release(load_passes);
+    for (auto &fn : std::exchange(after_load, {}))
+        fn();
 }
 
 gboolean cb_check_disk(gpointer) {
@@ -314,7 +338,7 @@ void finish_load() {
 }
 
 gboolean cb_piece(gpointer) {
-    const gsize to = piece_end(load.doc.text, load.done);
+    const gsize to = piece_end(load.doc.text, load.done, longline_forced());
     append(pub->mw->view, load.doc.text, load.done, to);
     load.done = to;
     if (load.done < load.doc.text.size())
@@ -326,16 +350,8 @@ gboolean cb_piece(gpointer) {
 // Once the first screen has been drawn and the whole text is known. After the toolkit's
 // drawing, ahead of its layout of the lines below, which would otherwise hold the pieces up.
 void go_on() {
-    if (!load.active || !load.drawn || !load.whole || load.piece_idle)
-        return;
-    // Runs cut from a line too wide would be cut again with each piece: the rest goes whole.
-    if (longline_forced()) {
-        append(pub->mw->view, load.doc.text, load.done, load.doc.text.size());
-        load.done = load.doc.text.size();
-        finish_load();
-        return;
-    }
-    load.piece_idle = g_idle_add_full(PRIORITY_AHEAD_OF_LAYOUT, cb_piece, nullptr, nullptr);
+    if (load.active && load.drawn && load.whole && !load.piece_idle)
+        load.piece_idle = g_idle_add_full(PRIORITY_AHEAD_OF_LAYOUT, cb_piece, nullptr, nullptr);
 }
 
 void take_rest(FileRest &rest);
@@ -351,15 +367,32 @@ void cb_first_screen_drawn(gpointer) {
     go_on();
 }
 
-// The document of a file that could not be read whole: as before the open, which only the
-// start's look over a file gives, so an untitled empty document not bound to the file.
-void refuse(const gchar *message) {
-    // Told while the input still waits: it is meant for the text, not for the message.
-    show_error(message);
-    DocumentInfoPtr untitled(document_info_new());
-    untitled->charset = pub->fi->charset;
-    untitled->forced = pub->fi->forced;
-    document_make_current(std::move(untitled), DocumentFill::EMPTY);
+// The notice of a document given up by the file it was being read from.
+constexpr char UNBOUND_NOTICE[] = "unbound";
+
+// The rest of the file whose start is shown could not be read as that file's (refused, or
+// another's by now): the document is no longer bound to it, so that no save writes a part of
+// the file over the whole. What the user typed meanwhile stays, untitled, with what is in; a
+// start left as it was goes, as if the file had never been opened.
+void unbind(bool changed) {
+    if (!gtk_text_buffer_get_modified(pub->mw->buffer)) {
+        document_make_current(document_info_untitled(), DocumentFill::EMPTY);
+        return;
+    }
+    GCharPtr name(g_filename_display_name(pub->fi->path));
+    document_make_current(document_info_untitled(), DocumentFill::AS_IS);
+    notice_show(pub->mw->view, UNBOUND_NOTICE, GTK_MESSAGE_WARNING,
+                changed
+                    // TRANSLATORS: A notice above the text; %s is the file's name.
+                    ? _("'%s' was changed by another program while it was being read. What you "
+                        "typed is kept with the part read before, in an untitled document, so "
+                        "that no save writes that part over the file.")
+                    // TRANSLATORS: A notice above the text, after the reason was told; %s is
+                    // the file's name.
+                    : _("The rest of '%s' could not be read. What you typed is kept with the "
+                        "part read before, in an untitled document, so that no save writes that "
+                        "part over the file."),
+                name.get());
 }
 
 void take_rest(FileRest &rest) {
@@ -367,7 +400,13 @@ void take_rest(FileRest &rest) {
     DocioText doc;
     GErrorOut error;
     if (!file_take_rest(rest, pub->fi, doc, error.out())) {
-        refuse(error->message);
+        // Told while the input still waits: it is meant for the text, not for the message.
+        show_error(error->message);
+        unbind(false);
+        return;
+    }
+    if (!rest.same && gtk_text_buffer_get_modified(pub->mw->buffer)) {
+        unbind(true);
         return;
     }
     if (!rest.same) {
@@ -426,6 +465,7 @@ void fill(GtkWidget *view, DocumentFill how, DocumentText &text) {
         fill_empty(view);
         break;
     case DocumentFill::KEPT:
+    case DocumentFill::AS_IS:
         break;
     }
 }
@@ -445,8 +485,9 @@ void document_make_current(DocumentInfoPtr fi, DocumentFill how, DocumentText te
     }
     fill(view, how, text);
     prefetch_forget();
+    notice_hide(view, UNBOUND_NOTICE);
     // A reread is one more step of the history; a recovered text has cleared it already.
-    if (how != DocumentFill::REREAD && how != DocumentFill::RECOVERED)
+    if (how != DocumentFill::REREAD && how != DocumentFill::RECOVERED && how != DocumentFill::AS_IS)
         undo_clear_all(buffer);
     indent_set_document_line_break(pub->fi);
     if (!gtk_text_buffer_get_modified(buffer))
@@ -466,6 +507,13 @@ DocumentInfoPtr document_info_for_path(const gchar *path) {
     fi->path.assign(path);
     if (pub->fi->forced)
         fi->charset = pub->fi->charset;
+    fi->forced = pub->fi->forced;
+    return fi;
+}
+
+DocumentInfoPtr document_info_untitled() {
+    DocumentInfoPtr fi(document_info_new());
+    fi->charset = pub->fi->charset;
     fi->forced = pub->fi->forced;
     return fi;
 }
@@ -501,6 +549,13 @@ gint document_reload() {
 
 bool document_loading() {
     return load.active;
+}
+
+void document_after_load(std::function<void()> fn) {
+    if (load.active)
+        after_load.push_back(std::move(fn));
+    else
+        fn();
 }
 
 void document_when_whole(std::function<void()> command) {

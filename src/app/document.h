@@ -15,6 +15,7 @@ enum class DocumentFill {
     REREAD,    // read again: in place of the old text as one step that Undo takes back
     RECOVERED, // a draft's text: modified, the cursor at the draft's offset
     KEPT,      // the buffer's own text, just written under the record's name (Save As)
+    AS_IS,     // the buffer's text and history as they stand: a load given up part way
     EMPTY,     // no text: an untitled document, as at the start (Close)
 };
 
@@ -35,6 +36,9 @@ void document_make_current(DocumentInfoPtr fi, DocumentFill fill, DocumentText t
 // A record for the file at path that a drop or File -> Recent Files opens: read in the current
 // document's character set when the user forced that one, else in the one it is found in.
 DocumentInfoPtr document_info_for_path(const gchar *path);
+// An untitled record read and written in the current document's character set, as the one
+// given on the command line.
+DocumentInfoPtr document_info_untitled();
 // Reads fi's file and makes it current: 0, or -1 after telling why it cannot be read, with the
 // current document as it was.
 gint document_open(DocumentInfoPtr fi);
@@ -44,6 +48,9 @@ gint document_reload();
 // Whether the current document's text is still going into the buffer. Meanwhile the input
 // whose effect could depend on the text not yet in waits, and is handled after it, in order.
 bool document_loading();
+// Runs fn now, or once the current load has ended (the text in, or the document given up):
+// work that need not come before the input, kept out of the load's peak of memory.
+void document_after_load(std::function<void()> fn);
 // Runs command now, or once the whole text is in, in line with the input that waits: for the
 // commands that act on the whole text (search, save, print, ...).
 void document_when_whole(std::function<void()> command);

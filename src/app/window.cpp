@@ -25,7 +25,7 @@ void set_icon_now(GtkWidget *window) {
 
 // After a large text is in, too: the theme's memory then stays out of the load's peak.
 void set_icon(gpointer window) {
-    document_when_whole([window] { set_icon_now(GTK_WIDGET(window)); });
+    document_after_load([window] { set_icon_now(GTK_WIDGET(window)); });
 }
 
 // Save is insensitive only for a document that is not modified and whose file exists; Reload

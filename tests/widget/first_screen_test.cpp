@@ -5,13 +5,16 @@
 #include "app/document.h"
 #include "app/startup.h"
 #include "base/gptr.h"
+#include "base/notice.h"
 #include "file/file.h"
 #include "support/editor_fixture.h"
 #include "support/files.h"
+#include "support/fs_user.h"
 #include "support/watchdog.h"
 #include "view/undo.h"
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <gdk/gdkkeysyms.h>
 #include <string>
@@ -183,6 +186,42 @@ TEST_F(FirstScreenTest, AFileChangedWhileItsStartIsShownIsReadAgain) {
     }
 }
 
+void cb_inserted(GtkTextBuffer *, GtkTextIter *, gchar *text, gint len,
+                 std::vector<std::string> *pieces) {
+    pieces->emplace_back(text, gsize(len));
+}
+
+// A document with lines too wide for the view, which cuts them into runs, goes in by whole
+// lines: the view lays a line out once, not once more with each piece of it.
+TEST_F(FirstScreenTest, LinesTooWideGoInWhole) {
+    const std::string want = sample_text(gsize(100) << 10) + std::string(gsize(3) << 19, 'w') +
+                             "\n" + sample_text(gsize(3) << 20);
+    const std::string file = path("wide.txt");
+    write_file(file, want);
+    std::vector<std::string> pieces;
+    const gulong handler =
+        g_signal_connect(buffer(), "insert-text", G_CALLBACK(cb_inserted), &pieces);
+    ASSERT_TRUE(start_open(file));
+    type_text("ab"); // at the top, while the rest goes in
+    ASSERT_TRUE(finish_load());
+    g_signal_handler_disconnect(buffer(), handler);
+    EXPECT_TRUE(text() == "ab" + want);
+    EXPECT_EQ(gtk_text_view_get_wrap_mode(GTK_TEXT_VIEW(view())), GTK_WRAP_CHAR);
+    ASSERT_GT(pieces.size(), 4u);
+    std::string in;
+    for (gsize i = 0; i < pieces.size(); i++) {
+        if (pieces[i] == "a" || pieces[i] == "b")
+            continue;
+        in += pieces[i];
+        // The first screen may end inside a line; the pieces after it end where lines do.
+        if (i > 0 && in.size() < want.size()) {
+            EXPECT_EQ(pieces[i].back(), '\n') << "piece " << i << " of " << pieces[i].size();
+        }
+    }
+    EXPECT_TRUE(in == want);
+    set_text("");
+}
+
 // A key press and its release, as queue_key puts them.
 struct Key {
     guint keyval;
@@ -320,77 +359,174 @@ TEST_F(LoadInputTest, TypingAtTheTopIsHandledAtOnce) {
     EXPECT_TRUE(text() == "ab" + bytes);
 }
 
-// A file that cannot be read whole leaves no document bound to it: a save asks for a name.
-TEST_F(FirstScreenTest, AFileRefusedDuringTheLoadLeavesAnUntitledDocument) {
-    const std::string text = sample_text(FILE_FIRST_SCREEN_FROM + 1000);
-    const std::string file = path("refused.txt"), large = path("large.bin");
-    struct Case {
-        const char *what;
-        std::function<void()> change;
-    } cases[] = {
-        {"replaced by one too large",
-         [&] {
-             FILE *f = fopen(large.c_str(), "w");
-             ASSERT_TRUE(f);
-             ASSERT_EQ(ftruncate(fileno(f), off_t(3) << 30), 0);
-             fclose(f);
-             ASSERT_EQ(rename(large.c_str(), file.c_str()), 0);
-         }},
-        {"replaced by a folder",
-         [&] {
-             ASSERT_EQ(unlink(file.c_str()), 0);
-             ASSERT_EQ(mkdir(file.c_str(), 0700), 0);
-         }},
-    };
-    for (Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        rmdir(file.c_str());
-        write_file(file, text);
+// A sparse file of 3 GiB, too large to be edited, put at path.
+void make_too_large(const std::string &path) {
+    const std::string made = path + ".new";
+    FILE *f = fopen(made.c_str(), "w");
+    ASSERT_TRUE(f);
+    ASSERT_EQ(ftruncate(fileno(f), off_t(3) << 30), 0);
+    fclose(f);
+    ASSERT_EQ(rename(made.c_str(), path.c_str()), 0);
+}
+
+// How a file is taken away from the document whose first screen is shown.
+struct GiveUp {
+    const char *what;
+    void (*change)(const std::string &file);
+    bool as_user; // read as an ordinary user, who may not read a file of mode 000
+};
+
+constexpr GiveUp REFUSALS[] = {
+    {"replaced by one too large", [](const std::string &file) { make_too_large(file); }, false},
+    {"replaced by a folder",
+     [](const std::string &file) {
+         ASSERT_EQ(unlink(file.c_str()), 0);
+         ASSERT_EQ(mkdir(file.c_str(), 0700), 0);
+     },
+     false},
+    {"made unreadable", [](const std::string &file) { ASSERT_EQ(chmod(file.c_str(), 0), 0); },
+     true},
+};
+
+class GiveUpTest : public FirstScreenTest {
+  protected:
+    // Opens file as named at the start, gives it up as c says once its first screen is in,
+    // types typed meanwhile and runs the load to its end.
+    void open_and_give_up(const std::string &file, const GiveUp &c, const std::string &typed) {
+        ASSERT_EQ(chmod(temp_dir().c_str(), 0755), 0); // for the ordinary user
         prefetch_at_start(file);
-        auto error = answer_next_dialog(GTK_RESPONSE_OK);
+        std::function<void()> change = [&] { c.change(file); };
         // Once its first screen is in, before the rest is read.
-        g_signal_connect(buffer(), "changed", G_CALLBACK(cb_changed_once), &c.change);
+        g_signal_connect(buffer(), "changed", G_CALLBACK(cb_changed_once), &change);
         ASSERT_TRUE(start_open(file));
+        // From the first frame on, which typing may draw: the worker that reads the rest takes
+        // this thread's user.
+        FilePermissionsAsUser user;
+        if (c.as_user)
+            user.begin();
+        type_text(typed);
         ASSERT_TRUE(finish_load());
+    }
+    // A save asks for a name, and leaves the file as it is.
+    void expect_save_asks(const std::string &file) {
+        struct stat before = {}, after = {};
+        stat(file.c_str(), &before);
+        answer_next_dialog(GTK_RESPONSE_CANCEL); // the Save As dialog
+        on_file_save();
+        EXPECT_EQ(pending_answers(), 0u) << "saved without asking for a name";
+        stat(file.c_str(), &after);
+        EXPECT_TRUE(before.st_size == after.st_size &&
+                    before.st_mtim.tv_nsec == after.st_mtim.tv_nsec)
+            << "written over";
+    }
+    void remove(const std::string &file) {
+        chmod(file.c_str(), 0600);
+        if (unlink(file.c_str()) != 0)
+            rmdir(file.c_str());
+    }
+};
+
+// A file that cannot be read whole leaves no document bound to it: a save asks for a name.
+TEST_F(GiveUpTest, AFileRefusedDuringTheLoadLeavesAnUntitledDocument) {
+    const std::string text = sample_text(FILE_FIRST_SCREEN_FROM + 1000);
+    const std::string file = path("refused.txt");
+    for (const GiveUp &c : REFUSALS) {
+        SCOPED_TRACE(c.what);
+        write_file(file, text);
+        auto error = answer_next_dialog(GTK_RESPONSE_OK);
+        open_and_give_up(file, c, "");
         ASSERT_TRUE(run_until([&] { return error->seen; }));
         EXPECT_EQ(pub->fi->path.get(), nullptr);
         EXPECT_EQ(this->text(), "");
         EXPECT_EQ(title(), "(Untitled)");
         type_text("x");
-        answer_next_dialog(GTK_RESPONSE_CANCEL); // the Save As dialog
-        on_file_save();
-        EXPECT_EQ(pending_answers(), 0u) << "saved without asking for a name";
-        unlink(file.c_str());
+        expect_save_asks(file);
+        remove(file);
+    }
+}
+
+// What the user typed while the file was given up stays, untitled, with the part that was in,
+// and its history: the file is not written over with that part.
+TEST_F(GiveUpTest, WhatWasTypedStaysUntitled) {
+    const std::string text = sample_text(FILE_FIRST_SCREEN_FROM + 1000);
+    const std::string shown = text.substr(0, file_first_screen_bytes(text));
+    const std::string file = path("given-up.txt");
+    std::vector<GiveUp> cases(std::begin(REFUSALS), std::end(REFUSALS));
+    cases.push_back(
+        {"written again", [](const std::string &f) { write_file(f, "theirs\n"); }, false});
+    for (const GiveUp &c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(file, text);
+        const bool refused = &c != &cases.back();
+        std::shared_ptr<SeenDialog> error;
+        if (refused)
+            error = answer_next_dialog(GTK_RESPONSE_OK);
+        open_and_give_up(file, c, "mine ");
+        ASSERT_TRUE(run_until([] { return notice_text(pub->mw->window, "unbound"); }));
+        EXPECT_TRUE(!refused || error->seen) << "the reason of the refusal not told";
+        EXPECT_TRUE(this->text() == "mine " + shown) << this->text().substr(0, 100);
+        EXPECT_EQ(pub->fi->path.get(), nullptr);
+        EXPECT_EQ(title(), "*(Untitled)");
+        EXPECT_NE(std::string(notice_text(pub->mw->window, "unbound")).find("given-up.txt"),
+                  std::string::npos);
+        expect_save_asks(file);
+        on_edit_undo();
+        EXPECT_TRUE(this->text() == shown) << "the typing is one step of the history";
+        remove(file);
+        set_text("");
     }
 }
 
 // The file named at the start that cannot be read leaves the start's untitled document.
-TEST_F(FirstScreenTest, AFileRefusedAtTheStartIsNotBound) {
-    const std::string file = path("huge.bin");
-    FILE *f = fopen(file.c_str(), "w");
-    ASSERT_TRUE(f);
-    ASSERT_EQ(ftruncate(fileno(f), off_t(3) << 30), 0);
-    fclose(f);
-    pub->fi->path.assign(file.c_str());
-    auto error = answer_next_dialog(GTK_RESPONSE_OK);
-    startup_load_document(false, 0, 0);
-    flush();
-    EXPECT_TRUE(error->seen);
-    EXPECT_NE(error->text.find("too large"), std::string::npos) << error->text;
-    EXPECT_EQ(pub->fi->path.get(), nullptr);
-    type_text("x");
-    answer_next_dialog(GTK_RESPONSE_CANCEL); // the Save As dialog
-    on_file_save();
-    struct stat st = {};
-    EXPECT_EQ(stat(file.c_str(), &st), 0);
-    EXPECT_EQ(st.st_size, off_t(3) << 30) << "written over";
-    unlink(file.c_str());
+TEST_F(GiveUpTest, AFileRefusedAtTheStartIsNotBound) {
+    const std::string file = path("refused-at-start.bin");
+    struct Case {
+        const char *what, *message_part;
+        bool as_user;
+    } cases[] = {{"too large", "too large", false}, {"mode 000", "Permission denied", true}};
+    ASSERT_EQ(chmod(temp_dir().c_str(), 0755), 0);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.as_user) {
+            write_file(file, "text\n");
+            ASSERT_EQ(chmod(file.c_str(), 0), 0);
+        } else {
+            make_too_large(file);
+        }
+        pub->fi->path.assign(file.c_str());
+        auto error = answer_next_dialog(GTK_RESPONSE_OK);
+        {
+            FilePermissionsAsUser user;
+            if (c.as_user)
+                user.begin();
+            startup_load_document(false, 0, 0);
+            flush();
+        }
+        EXPECT_TRUE(error->seen);
+        EXPECT_NE(error->text.find(c.message_part), std::string::npos) << error->text;
+        EXPECT_EQ(pub->fi->path.get(), nullptr);
+        EXPECT_EQ(title(), "(Untitled)");
+        type_text("x");
+        expect_save_asks(file);
+        remove(file);
+    }
 }
 
-// Files whose size the system does not know are read to their end.
+// Files whose size the system does not know (0) or tells wrongly (a page) are read to their
+// end.
 TEST_F(FirstScreenTest, ProcFilesOpenWithTheirText) {
     ASSERT_TRUE(open_document("/proc/self/status"));
     EXPECT_EQ(text().rfind("Name:", 0), 0u) << text();
+    const char *sys = "/sys/devices/system/cpu/online";
+    gchar *contents = nullptr;
+    if (!g_file_get_contents(sys, &contents, nullptr, nullptr))
+        return; // no such file in this system
+    GCharPtr online(contents);
+    struct stat st = {};
+    ASSERT_EQ(stat(sys, &st), 0);
+    ASSERT_NE(gsize(st.st_size), strlen(online.get())) << "told rightly: nothing to test";
+    ASSERT_TRUE(open_document(sys));
+    EXPECT_EQ(text(), online.get());
 }
 
 TEST(FirstScreenBytes, ThePieceEndsAtALineOrACharacter) {
