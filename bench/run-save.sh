@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
+# Saving an edited 100 MB document (UTF-8, LF) with Ctrl+S, vellit beside the bare GTK+ 2
+# program, under a private Xvfb with a window manager: key to the saved title, key to the
+# bytes on disk, memory added.
+# Pin it to cores of its own when the machine is shared: taskset -c 3-5 bench/run-save.sh
+#   bench/run-save.sh [BUILD_DIR] [RUNS] [VELLIT]
+set -eu
+src=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$src/build}
+runs=${2:-5}
+vellit=${3:-$build/vellit}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+python3 - "$work" <<'PY'
+import sys
+line = "The quick brown fox jumps over the lazy dog; Größe, naïve café, 日本語 and more!\n"
+data = line.encode("utf-8")
+with open(f"{sys.argv[1]}/utf8-100m.txt", "wb") as f:
+    f.write(data * ((100 << 20) // len(data)))
+PY
+export LC_ALL=C.UTF-8 NO_AT_BRIDGE=1 GTK_IM_MODULE=gtk-im-context-simple
+"$src/tests/support/xvfb-run.sh" --wm "$build/bench/bench_save_keys" "$vellit" \
+  "$build/bench/bench_bare_window" "$work/utf8-100m.txt" "$runs"
