@@ -311,7 +311,9 @@ bool DocioEncoder::convert(BytePiece &piece, bool last, GError **error) {
     gchar *in = const_cast<gchar *>(piece.data());
     gsize in_left = piece.size();
     std::string &out = spare_;
-    out.resize(std::max<gsize>(in_left + in_left / 2, 64));
+    // Room for the widest set and a stateful set's shifts at once: a call cut short by a full
+    // buffer would not tell of a character converted only approximately.
+    out.resize(4 * in_left + 64);
     gsize used = 0;
     for (;;) {
         gchar *to = &out[used];

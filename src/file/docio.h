@@ -92,6 +92,7 @@ class DocioStringSource : public DocioTextSource {
   public:
     explicit DocioStringSource(const std::string &text, gsize piece_bytes = 1 << 20)
         : text_(text), piece_bytes_(piece_bytes) {}
+    DocioStringSource(std::string &&, gsize = 0) = delete; // the text must outlive the source
     bool next(BytePiece &piece) override;
     void restart() override { at_ = 0; }
 

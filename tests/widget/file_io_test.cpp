@@ -14,6 +14,7 @@
 #include "support/file_size_limit.h"
 #include "support/files.h"
 #include "support/fs_user.h"
+#include "support/whole_encode.h"
 
 #include <csignal>
 #include <fcntl.h>
@@ -433,6 +434,50 @@ TEST_F(FileIoTest, SaveThatStopsPartWayKeepsOldFile) {
     struct stat st;
     ASSERT_EQ(stat(path("big.txt").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+// The buffer's text goes to the writer in slices of a million characters: a line break cut
+// between two slices stays one, and a character the set cannot hold in the last slice leaves
+// the old file whole.
+TEST_F(FileIoTest, SavesAcrossTheSlicesOfTheBuffer) {
+    constexpr size_t SLICE = 1 << 20;
+    const std::string head = std::string(SLICE - 2, 'x') + "ё";
+    struct Case {
+        const char *name;
+        std::string text;
+        const char *charset;
+        char lineend;
+        bool kept;
+        bool saved;
+    } cases[] = {
+        {"kept CR LF across the edge", head + "\r\nnext\nmixed\r", "UTF-8", LINEEND_CR_LF, true,
+         true},
+        {"CR LF across the edge, made CR", head + "\r\nnext\n", "KOI8-R", LINEEND_CR, false,
+         true},
+        {"unconvertible in the last slice", head + "\nprice: 5 €\n", "KOI8-R", LINEEND_LF, false,
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        write_bytes(path("sliced.txt"), "old bytes");
+        set_text(c.text);
+        mark_modified();
+        DocPtr fi = doc_for(path("sliced.txt"), c.charset);
+        fi->lineend = c.lineend;
+        fi->lineend_kept = c.kept;
+        std::shared_ptr<SeenDialog> seen;
+        if (!c.saved)
+            seen = answer_next_dialog(GTK_RESPONSE_CLOSE);
+        ASSERT_EQ(file_save_real(view(), fi.get()), c.saved ? 0 : -1);
+        std::string expected = "old bytes";
+        DocioFormat format = file_format_of(fi.get());
+        if (c.saved)
+            ASSERT_TRUE(whole_encode(c.text, format, expected));
+        else
+            EXPECT_EQ(seen->text, "Can't convert codeset to 'KOI8-R'");
+        EXPECT_TRUE(file_bytes(path("sliced.txt")) == expected);
+        EXPECT_EQ(gtk_text_buffer_get_modified(buffer()), !c.saved);
+    }
 }
 
 } // namespace
