@@ -12,6 +12,8 @@
 #include "view/priority.h"
 #include "view/textcopy.h"
 
+#include <cstring>
+#include <functional>
 #include <glib/gstdio.h>
 #include <memory>
 #include <mutex>
@@ -219,6 +221,24 @@ void drafting_cb_modified_changed(GtkTextBuffer *buffer, gpointer) {
         arm_timer();
 }
 
+// The buffer's text slice by slice, each slice written before the next is taken, so that the
+// text is never held twice: the process is about to end and may be short of memory.
+void buffer_slices(const std::function<bool(const gchar *, gsize)> &take) {
+    constexpr gint SLICE_CHARS = 1 << 20;
+    GtkTextBuffer *buffer = drafting.buffer;
+    const gint total = gtk_text_buffer_get_char_count(buffer);
+    GtkTextIter start, end;
+    gtk_text_buffer_get_start_iter(buffer, &start);
+    for (gint at = 0; at < total; at += SLICE_CHARS) {
+        gtk_text_buffer_get_iter_at_offset(buffer, &end, at + SLICE_CHARS);
+        // The slice keeps every character, as the timed copy does (view/textcopy).
+        GCharPtr slice(gtk_text_buffer_get_slice(buffer, &start, &end, TRUE));
+        if (!take(slice.get(), strlen(slice.get())))
+            return;
+        start = end;
+    }
+}
+
 void stop_taking() {
     if (drafting.timer)
         g_source_remove(drafting.timer);
@@ -272,19 +292,13 @@ bool drafting_bring_up_to_date(GError **error) {
     if (current)
         return true;
     stop_taking();
-    GtkTextIter start, end;
-    gtk_text_buffer_get_bounds(drafting.buffer, &start, &end);
-    GCharPtr text(gtk_text_buffer_get_slice(drafting.buffer, &start, &end, TRUE));
-    std::vector<std::string> pieces(1);
-    pieces[0].assign(text.get());
-    text.reset();
     // A write still under way in the worker must not land after this one.
     bool ok;
     {
         CommitLocker locked(commit_lock);
         commit_generation++;
-        ok =
-            draft_write(drafting.folder, statedir_own_stamp(), current_meta(), pieces, true, error);
+        ok = draft_write(drafting.folder, statedir_own_stamp(), current_meta(), buffer_slices,
+                         true, error);
     }
     if (ok)
         drafting.committed = drafting.taken = drafting.changes;

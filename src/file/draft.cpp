@@ -203,8 +203,8 @@ std::string draft_file_for(const std::string &folder, const ProcessStamp &owner)
 }
 
 std::string draft_write_temp(const std::string &folder, const ProcessStamp &owner,
-                             const DraftMeta &meta, const std::vector<std::string> &pieces,
-                             bool sync, GError **error) {
+                             const DraftMeta &meta, const DraftText &text, bool sync,
+                             GError **error) {
     std::string temp = draft_file_for(folder, owner) + ".XXXXXX";
     int fd = g_mkstemp_full(&temp[0], O_WRONLY | O_CLOEXEC, 0600);
     if (fd < 0) {
@@ -213,12 +213,13 @@ std::string draft_write_temp(const std::string &folder, const ProcessStamp &owne
         return std::string();
     }
     gsize length = 0;
-    for (const std::string &p : pieces)
-        length += p.size();
+    text([&](const gchar *, gsize len) {
+        length += len;
+        return true;
+    });
     const std::string record = record_text(meta, length);
     bool ok = fdwrite_all(fd, record.data(), record.size());
-    for (size_t i = 0; ok && i < pieces.size(); i++)
-        ok = fdwrite_all(fd, pieces[i].data(), pieces[i].size());
+    text([&](const gchar *data, gsize len) { return ok = ok && fdwrite_all(fd, data, len); });
     if (!fdwrite_finish(fd, ok, sync)) {
         const int saved = errno;
         g_unlink(temp.c_str());
@@ -226,6 +227,24 @@ std::string draft_write_temp(const std::string &folder, const ProcessStamp &owne
         return std::string();
     }
     return temp;
+}
+
+namespace {
+
+DraftText pieces_of(const std::vector<std::string> &pieces) {
+    return [&pieces](const std::function<bool(const gchar *, gsize)> &take) {
+        for (const std::string &p : pieces)
+            if (!take(p.data(), p.size()))
+                return;
+    };
+}
+
+} // namespace
+
+std::string draft_write_temp(const std::string &folder, const ProcessStamp &owner,
+                             const DraftMeta &meta, const std::vector<std::string> &pieces,
+                             bool sync, GError **error) {
+    return draft_write_temp(folder, owner, meta, pieces_of(pieces), sync, error);
 }
 
 bool draft_commit(const std::string &temp, GError **error) {
@@ -240,9 +259,14 @@ bool draft_commit(const std::string &temp, GError **error) {
 }
 
 bool draft_write(const std::string &folder, const ProcessStamp &owner, const DraftMeta &meta,
-                 const std::vector<std::string> &pieces, bool sync, GError **error) {
-    const std::string temp = draft_write_temp(folder, owner, meta, pieces, sync, error);
+                 const DraftText &text, bool sync, GError **error) {
+    const std::string temp = draft_write_temp(folder, owner, meta, text, sync, error);
     return !temp.empty() && draft_commit(temp, error);
+}
+
+bool draft_write(const std::string &folder, const ProcessStamp &owner, const DraftMeta &meta,
+                 const std::vector<std::string> &pieces, bool sync, GError **error) {
+    return draft_write(folder, owner, meta, pieces_of(pieces), sync, error);
 }
 
 namespace {
