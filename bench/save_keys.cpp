@@ -51,8 +51,8 @@ std::string title_of(Display *dpy, Window w) {
     unsigned long n, after;
     unsigned char *data = nullptr;
     std::string title;
-    if (XGetWindowProperty(dpy, w, name, 0, 1024, False, utf8, &type, &format, &n, &after,
-                           &data) == Success &&
+    if (XGetWindowProperty(dpy, w, name, 0, 1024, False, utf8, &type, &format, &n, &after, &data) ==
+            Success &&
         data)
         title.assign(reinterpret_cast<char *>(data), n);
     if (data)
@@ -90,6 +90,7 @@ Steps measure(Display *dpy, const std::vector<std::string> &argv, const std::str
     for (gint64 now = t0; now - t0 < GIVE_UP_US && (s.titled < 0 || s.on_disk < 0);
          now = g_get_monotonic_time()) {
         struct stat st;
+        // The key typed before added one byte.
         if (s.on_disk < 0 && stat(file.c_str(), &st) == 0 && st.st_ino != before.st_ino &&
             st.st_size == before.st_size + 1)
             s.on_disk = double(now - t0) / 1e3;
@@ -163,8 +164,7 @@ int main(int argc, char **argv) {
     }
     const char *const measures[K] = {"key to saved title (ms)", "key to bytes on disk (ms)",
                                      "memory added (MB)"};
-    std::printf("%s, %d runs: median vellit, median bare, median ratio (range)\n", argv[3],
-                runs);
+    std::printf("%s, %d runs: median vellit, median bare, median ratio (range)\n", argv[3], runs);
     for (int k = 0; k < K; k++)
         std::printf("  %-26s %8.1f %8.1f   %.2f (%.2f-%.2f)\n", measures[k], median(times[0][k]),
                     median(times[1][k]), median(ratios[k]), range_low(ratios[k]),

@@ -224,19 +224,8 @@ void drafting_cb_modified_changed(GtkTextBuffer *buffer, gpointer) {
 // The buffer's text slice by slice, each slice written before the next is taken, so that the
 // text is never held twice: the process is about to end and may be short of memory.
 void buffer_slices(const std::function<bool(const gchar *, gsize)> &take) {
-    constexpr gint SLICE_CHARS = 1 << 20;
-    GtkTextBuffer *buffer = drafting.buffer;
-    const gint total = gtk_text_buffer_get_char_count(buffer);
-    GtkTextIter start, end;
-    gtk_text_buffer_get_start_iter(buffer, &start);
-    for (gint at = 0; at < total; at += SLICE_CHARS) {
-        gtk_text_buffer_get_iter_at_offset(buffer, &end, at + SLICE_CHARS);
-        // The slice keeps every character, as the timed copy does (view/textcopy).
-        GCharPtr slice(gtk_text_buffer_get_slice(buffer, &start, &end, TRUE));
-        if (!take(slice.get(), strlen(slice.get())))
-            return;
-        start = end;
-    }
+    textcopy_slices(drafting.buffer, true,
+                    [&](GCharPtr slice) { return take(slice.get(), strlen(slice.get())); });
 }
 
 void stop_taking() {
@@ -297,8 +286,8 @@ bool drafting_bring_up_to_date(GError **error) {
     {
         CommitLocker locked(commit_lock);
         commit_generation++;
-        ok = draft_write(drafting.folder, statedir_own_stamp(), current_meta(), buffer_slices,
-                         true, error);
+        ok = draft_write(drafting.folder, statedir_own_stamp(), current_meta(), buffer_slices, true,
+                         error);
     }
     if (ok)
         drafting.committed = drafting.taken = drafting.changes;

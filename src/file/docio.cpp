@@ -257,11 +257,18 @@ void DocioEncoder::line_breaks(BytePiece &piece) {
     gsize at = 0;
     if (after_cr_ && in[0] == '\n')
         at = 1;
+    // Runs without a line break are copied whole; without a CR, the breaks are found fast.
+    auto next_break = [&](gsize from) {
+        if (!has_cr) {
+            const void *lf = memchr(in + from, '\n', n - from);
+            return lf ? gsize(static_cast<const gchar *>(lf) - in) : n;
+        }
+        while (from < n && in[from] != '\n' && in[from] != '\r')
+            from++;
+        return from;
+    };
     while (at < n) {
-        // Runs without a line break are copied whole.
-        gsize run = at;
-        while (run < n && in[run] != '\n' && in[run] != '\r')
-            run++;
+        const gsize run = next_break(at);
         out.append(in + at, run - at);
         if (run == n)
             break;

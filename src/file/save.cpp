@@ -12,6 +12,7 @@
 #include "file/docio.h"
 #include "file/file.h"
 #include "file/statedir.h"
+#include "view/textcopy.h"
 
 #include <cerrno>
 #include <condition_variable>
@@ -23,8 +24,6 @@
 
 namespace {
 
-// Characters taken from the buffer at a time: about a megabyte of text.
-constexpr gint SLICE_CHARS = 1 << 20;
 // Slices on their way to the writer at most: all the save holds of the text beside the buffer.
 constexpr gsize QUEUE_SLICES = 4;
 
@@ -139,18 +138,11 @@ GThread *start_writer(SaveJob *job) {
 
 // One pass over the buffer's text, slice by slice; false when the writer stopped taking it.
 bool give_pass(GtkTextBuffer *buffer, SliceQueue &text, int pass) {
-    const gint total = gtk_text_buffer_get_char_count(buffer);
-    GtkTextIter start, end;
-    gtk_text_buffer_get_start_iter(buffer, &start);
-    for (gint at = 0; at < total; at += SLICE_CHARS) {
-        gtk_text_buffer_get_iter_at_offset(buffer, &end, at + SLICE_CHARS);
-        // Hidden text belongs to the file all the same, and taking it needs no look at tags.
-        GCharPtr slice(gtk_text_buffer_get_text(buffer, &start, &end, TRUE));
-        if (!text.push(pass, BytePiece(std::move(slice))))
-            return false;
-        start = end;
-    }
-    return true;
+    bool taken = true;
+    textcopy_slices(buffer, false, [&](GCharPtr slice) {
+        return taken = text.push(pass, BytePiece(std::move(slice)));
+    });
+    return taken;
 }
 
 // Writes the buffer's text to path. The slices are taken in one go, so that nothing typed can

@@ -59,10 +59,10 @@ std::vector<Case> cases() {
     return {
         {"UTF-8", "plain and ünïcödé\nlines\n", format("UTF-8")},
         {"UTF-8 with a mark", "marked\n", format("UTF-8", LINEEND_LF, false, BOM_UTF8)},
-        {"UTF-16LE with a mark", "wide ünï 日本\n", format("UTF-16LE", LINEEND_CR_LF, false,
-                                                           BOM_UTF16LE)},
-        {"UTF-16BE with a mark", "wide ünï 日本\n", format("UTF-16BE", LINEEND_LF, false,
-                                                           BOM_UTF16BE)},
+        {"UTF-16LE with a mark", "wide ünï 日本\n",
+         format("UTF-16LE", LINEEND_CR_LF, false, BOM_UTF16LE)},
+        {"UTF-16BE with a mark", "wide ünï 日本\n",
+         format("UTF-16BE", LINEEND_LF, false, BOM_UTF16BE)},
         {"UTF-32LE with a mark", "wider 𝄞\n", format("UTF-32LE", LINEEND_CR, false, BOM_UTF32LE)},
         {"UTF-16, its mark by the converter", "once\nmarked\n", format("UTF-16")},
         {"KOI8-R", "Съешь же ещё\nэтих булок\n", format("KOI8-R", LINEEND_CR)},
@@ -80,8 +80,8 @@ std::vector<Case> cases() {
         {"a character across the edge", up_to(EDGE + 2, "日本"), format("SHIFT_JIS")},
         // CR LF across the edge: one line break, not two.
         {"CR LF across the edge", up_to(EDGE + 1, "\r\n") + "z\n", format("UTF-8")},
-        {"CR LF across the edge, to CR", up_to(EDGE + 1, "\r\n") + "z\r", format("UTF-8",
-                                                                                 LINEEND_CR)},
+        {"CR LF across the edge, to CR", up_to(EDGE + 1, "\r\n") + "z\r",
+         format("UTF-8", LINEEND_CR)},
         {"CR LF across the edge, kept", up_to(EDGE + 1, "\r\n") + "z\n",
          format("UTF-8", LINEEND_LF, true)},
         {"CR at the end", up_to(EDGE, "\r"), format("UTF-8", LINEEND_CR_LF)},
@@ -147,12 +147,13 @@ TEST_F(SaveStreamTest, UnconvertibleLastPieceWritesNothing) {
         EXPECT_FALSE(docio_write_text(path("f.txt").c_str(), pieces, format("ISO-8859-1"), disk,
                                       error.out()));
         ASSERT_TRUE(error);
-        EXPECT_TRUE(g_error_matches(error.get(), G_CONVERT_ERROR, G_CONVERT_ERROR_ILLEGAL_SEQUENCE));
+        EXPECT_TRUE(
+            g_error_matches(error.get(), G_CONVERT_ERROR, G_CONVERT_ERROR_ILLEGAL_SEQUENCE));
         EXPECT_STREQ(error->message, "Can't convert codeset to 'ISO-8859-1'");
         EXPECT_EQ(disk.error_number, 0);
         EXPECT_EQ(file_bytes(path("f.txt")), "old bytes\n");
-        const std::set<std::string> names = linked ? std::set<std::string>{"f.txt", "link.txt"}
-                                                   : std::set<std::string>{"f.txt"};
+        const std::set<std::string> names =
+            linked ? std::set<std::string>{"f.txt", "link.txt"} : std::set<std::string>{"f.txt"};
         EXPECT_EQ(folder_names(dir_), names);
         unlink(path("link.txt").c_str());
     }
@@ -164,8 +165,8 @@ TEST_F(SaveStreamTest, UnconvertibleTextIsToldBeforeAnOpenFailure) {
     DocioStringSource pieces(text, EDGE);
     DocioDisk disk;
     GErrorOut error;
-    EXPECT_FALSE(docio_write_text(path("no/such/folder.txt").c_str(), pieces,
-                                  format("ISO-8859-1"), disk, error.out()));
+    EXPECT_FALSE(docio_write_text(path("no/such/folder.txt").c_str(), pieces, format("ISO-8859-1"),
+                                  disk, error.out()));
     ASSERT_TRUE(error);
     EXPECT_TRUE(g_error_matches(error.get(), G_CONVERT_ERROR, G_CONVERT_ERROR_ILLEGAL_SEQUENCE))
         << error->message;
@@ -186,8 +187,8 @@ TEST_F(SaveStreamTest, FailureHalfWayKeepsTheOldFile) {
         bool saved;
         {
             FileSizeLimit limit(20000);
-            saved = docio_write_text(path("f.txt").c_str(), pieces, format("UTF-8"), disk,
-                                     error.out());
+            saved =
+                docio_write_text(path("f.txt").c_str(), pieces, format("UTF-8"), disk, error.out());
         }
         EXPECT_FALSE(saved);
         ASSERT_TRUE(error);

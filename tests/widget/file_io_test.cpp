@@ -452,8 +452,7 @@ TEST_F(FileIoTest, SavesAcrossTheSlicesOfTheBuffer) {
     } cases[] = {
         {"kept CR LF across the edge", head + "\r\nnext\nmixed\r", "UTF-8", LINEEND_CR_LF, true,
          true},
-        {"CR LF across the edge, made CR", head + "\r\nnext\n", "KOI8-R", LINEEND_CR, false,
-         true},
+        {"CR LF across the edge, made CR", head + "\r\nnext\n", "KOI8-R", LINEEND_CR, false, true},
         {"unconvertible in the last slice", head + "\nprice: 5 €\n", "KOI8-R", LINEEND_LF, false,
          false},
     };
