@@ -129,7 +129,7 @@ TEST_F(SaveStreamTest, InPlaceGivesTheSameBytes) {
         EXPECT_EQ(disk.st.st_nlink, 2u);
         unlink(path("link.txt").c_str());
     }
-    EXPECT_TRUE(folder_names(PrivateStateHome::saves()).empty());
+    EXPECT_TRUE(folder_names(PrivateStateHome::saves().path).empty());
 }
 
 // The last piece holds what the set cannot hold: nothing is written, by either path.
@@ -198,7 +198,7 @@ TEST_F(SaveStreamTest, FailureHalfWayKeepsTheOldFile) {
         unlink(path("link.txt").c_str());
         EXPECT_EQ(folder_names(dir_).size(), 1u);
     }
-    EXPECT_TRUE(folder_names(PrivateStateHome::saves()).empty());
+    EXPECT_TRUE(folder_names(PrivateStateHome::saves().path).empty());
 }
 
 } // namespace
