@@ -8,6 +8,8 @@
 #include "file/xattrs.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <sys/file.h>
@@ -47,10 +49,23 @@ std::string safewrite_resolve(const gchar *path) {
     return p;
 }
 
+// Read where the system tells it: setting the mask to learn it would change it for a moment for
+// every thread, and a save writes beside the main thread.
 mode_t new_file_mode() {
-    mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
+    gchar *status = nullptr;
+    unsigned mask = 0;
+    bool known = false;
+    if (g_file_get_contents("/proc/self/status", &status, nullptr, nullptr)) {
+        const gchar *line = strstr(status, "\nUmask:");
+        known = line && sscanf(line, "\nUmask: %o", &mask) == 1;
+        g_free(status);
+    }
+    if (!known) {
+        const mode_t old = umask(0);
+        umask(old);
+        mask = old;
+    }
+    return 0666 & ~mode_t(mask);
 }
 
 // A temporary file that is closed and removed unless it has been renamed into place, and the

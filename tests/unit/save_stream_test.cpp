@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -199,6 +200,19 @@ TEST_F(SaveStreamTest, FailureHalfWayKeepsTheOldFile) {
         EXPECT_EQ(folder_names(dir_).size(), 1u);
     }
     EXPECT_TRUE(folder_names(PrivateStateHome::saves().path).empty());
+}
+
+// A new file takes the mode the user's mask leaves, told by the system without changing it.
+TEST_F(SaveStreamTest, NewFileFollowsTheMask) {
+    const mode_t old = umask(027);
+    const std::string text = "new\n";
+    DocioStringSource pieces(text);
+    DocioDisk disk;
+    GErrorOut error;
+    EXPECT_TRUE(
+        docio_write_text(path("new.txt").c_str(), pieces, format("UTF-8"), disk, error.out()));
+    EXPECT_EQ(umask(old), mode_t(027));
+    EXPECT_EQ(disk.st.st_mode & 07777, 0640u);
 }
 
 } // namespace
