@@ -4,6 +4,7 @@
 #include "app/commands.h"
 #include "app/window.h"
 #include "base/gptr.h"
+#include "file/disk_state.h"
 #include "file/file.h"
 #include "file/lineend.h"
 #include "file/save.h"
@@ -476,6 +477,33 @@ TEST_F(FileIoTest, SavesAcrossTheSlicesOfTheBuffer) {
             EXPECT_EQ(seen->text, "Can't convert codeset to 'KOI8-R'");
         EXPECT_TRUE(file_bytes(path("sliced.txt")) == expected);
         EXPECT_EQ(gtk_text_buffer_get_modified(buffer()), !c.saved);
+    }
+}
+
+// After a save, the check against the disk knows the bytes written: the same bytes with new
+// times are no change, one byte changed with the old times put back is one.
+TEST_F(FileIoTest, SavedBytesAreKnownToTheCheckOfTheDisk) {
+    for (bool bytes_changed : {false, true}) {
+        SCOPED_TRACE(bytes_changed ? "a byte changed" : "touched");
+        set_text("saved text\n");
+        mark_modified();
+        DocPtr fi = doc_for(path("checked.txt"), "UTF-8");
+        ASSERT_EQ(file_save_real(view(), fi.get()), 0);
+        disk_state_settle(&fi->disk);
+        const std::string file = path("checked.txt");
+        struct stat st;
+        ASSERT_EQ(stat(file.c_str(), &st), 0);
+        if (bytes_changed) {
+            const int fd = open(file.c_str(), O_WRONLY);
+            ASSERT_EQ(pwrite(fd, "S", 1, 0), 1);
+            close(fd);
+        }
+        struct timespec times[2] = {st.st_atim, {st.st_mtim.tv_sec + 5, 0}};
+        if (bytes_changed)
+            times[1] = st.st_mtim;
+        ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+        EXPECT_EQ(disk_state_check(&fi->disk, file.c_str(), DISK_SINCE_LOADED),
+                  bytes_changed ? DISK_CHANGED : DISK_SAME);
     }
 }
 
