@@ -219,7 +219,8 @@ bool docio_encode(std::string text, const DocioFormat &format, std::string &byte
     }
     GErrorOut convert_error;
     gsize len = 0;
-    if (GCharPtr out = convert(text, charset.c_str(), "UTF-8", len, convert_error.out())) {
+    if (GCharPtr out{charset_from_utf8(text.data(), text.size(), charset.c_str(), &len,
+                                       convert_error.out())}) {
         take(text, out, len, mark);
         bytes = std::move(text);
         return true;
