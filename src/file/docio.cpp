@@ -137,7 +137,7 @@ bool docio_decode(std::string bytes, const DocioFormat &wanted, const gchar *pat
         fell_back = true;
     }
     if (!decoded && charset.empty()) {
-        const gchar *wide = charset_check_unmarked_utf16(bytes.data(), bytes.size());
+        const gchar *wide = charset_check_unmarked_wide(bytes.data(), bytes.size());
         if (wide && (decoded = wide_to_utf8(bytes, wide)))
             charset = wide;
     }
