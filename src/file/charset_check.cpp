@@ -224,14 +224,16 @@ bool clearly_better(const Score &other, const Score &row) {
 }
 
 // The best reading by a set outside the row: of those the locale's languages are found in,
-// then the one the detection library names, the first among equals.
+// then the one the detection library names; among equals the one with more letters of the
+// language (a sign alone between spaces is never odd), then the first.
 Reading second_opinion(const Samples &samples, const CharsetLocale &locale) {
     Reading best{nullptr, Score()};
     auto consider = [&](const gchar *set, bool multi_byte) {
         if (!set || in_row(set, locale.code) || (best.charset && same_set(set, best.charset)))
             return;
         Score s = score(samples.of(multi_byte), set, locale);
-        if (!best.charset || s < best.score)
+        if (!best.charset || s < best.score ||
+            (!(best.score < s) && s.found.letters > best.score.found.letters))
             best = {set, s};
     };
     for (const gchar *set : charset_lang_other_sets(locale))

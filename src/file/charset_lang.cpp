@@ -78,13 +78,15 @@ struct Language {
 };
 
 constexpr Language LANGUAGES[] = {
-    // Code 0: the Western languages, and Kazakh, whose locales match no row.
+    // Code 0: the Western languages, and Kazakh, whose locales match no row. Where DOS pages
+    // read a text alike, the one its DOS used first comes first.
     {"ca", "àçèéíïòóúüªº", nullptr, {}},
     {"da", "æøåé", nullptr, {"CP865"}},
-    {"de", "äöüß", nullptr, {}},
-    {"en", "", nullptr, {}},
+    {"de", "äöüß", nullptr, {"CP437"}},
+    {"en", "", nullptr, {"CP437"}},
     {"es", "áéíñóúüªº", nullptr, {}},
     {"fi", "äöåšž", nullptr, {}},
+    {"fr_CA", "àâæçéèêëîïôœùûüÿ", nullptr, {"CP863", "CP850"}},
     {"fr", "àâæçéèêëîïôœùûüÿ", nullptr, {"CP850", "CP863"}},
     {"ga", "áéíóú", nullptr, {}},
     {"gl", "áéíñóúüªº", nullptr, {}},
@@ -94,6 +96,7 @@ constexpr Language LANGUAGES[] = {
     {"nl", "áäéèëïóöüƒ", nullptr, {}},
     {"nn", "æøåéèêóòô", nullptr, {"CP865"}},
     {"no", "æøåéèêóòô", nullptr, {"CP865"}},
+    {"pt_BR", "áâãàçéêíóôõúªº", nullptr, {"CP850", "CP860"}},
     {"pt", "áâãàçéêíóôõúªº", nullptr, {"CP860"}},
     {"sv", "åäöé", nullptr, {}},
     {"kk", nullptr, "абвгдеёжзийклмнопрстуфхцчшщъыьэюяәғқңөұүһі", {"PT154", "RK1048"}},

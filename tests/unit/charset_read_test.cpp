@@ -107,8 +107,8 @@ TEST(OpenInLocale, SentencesReadInTheirLocale) {
          "MAC-CENTRALEUROPE"},
         {"fr_FR.UTF-8", "CP850", "À la fin de l'été, nous irons à la plage près de Nîmes.",
          "CP850"},
-        // CP437 writes these letters as CP850 does.
-        {"de_DE.UTF-8", "CP437", "Größere Äpfel schmecken süß, sagt die Verkäuferin.", "CP850"},
+        // CP850 reads these bytes as CP437 does; German DOS used CP437 first.
+        {"de_DE.UTF-8", "CP437", "Größere Äpfel schmecken süß, sagt die Verkäuferin.", "CP437"},
         {"de_DE.UTF-8", "MACINTOSH", "Größere Äpfel schmecken süß, sagt die Verkäuferin.",
          "MACINTOSH"},
         {"pt_PT.UTF-8", "CP860", "A informação não está disponível na página até amanhã.", "CP860"},
