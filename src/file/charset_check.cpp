@@ -282,67 +282,6 @@ bool is_hz(const gchar *bytes, gsize len, const CharsetLocale &locale) {
            hz_names(charset_guess(bytes, std::min(len, SAMPLE_LIMIT)).charset);
 }
 
-} // namespace
-
-CharsetLocale charset_check_locale() {
-    // Read once, as the encoding code is.
-    static const char *const value = [] {
-        const gchar *v = g_getenv("LC_ALL");
-        if (!v)
-            v = g_getenv("LANG");
-        return v ? g_strdup(v) : nullptr;
-    }();
-    return {get_encoding_code(), value, get_default_charset()};
-}
-
-const gchar *charset_check_choose(const gchar *bytes, gsize len, const gchar *detected,
-                                  const CharsetLocale &locale) {
-    g_return_val_if_fail(bytes != nullptr || len == 0, detected);
-    g_return_val_if_fail(locale.code >= 0 && locale.code < CHARSET_CODE_COUNT, detected);
-    // The rule names the locale's set for 7-bit text without escapes.
-    if (same_set(detected, locale.charset) && is_hz(bytes, len, locale))
-        return HZ_CHARSET;
-    if (keeps_its_answer(detected, locale))
-        return detected;
-    const Samples samples = samples_of(bytes, len, detected, locale.code);
-    const bool own = same_set(detected, locale.charset);
-    const Score own_score = own ? score(samples.of(false), detected, locale) : Score();
-    if (own && !own_score.unreadable && !own_score.found.broken)
-        return detected;
-    Reading best = weigh_western(best_of_row(samples, detected, locale), samples, locale);
-    if (!best.score.clean()) {
-        const Reading other = second_opinion(samples, locale);
-        if (other.charset && clearly_better(other.score, best.score))
-            best = other;
-    }
-    return !own || replaces_own(best.score, own_score) ? best.charset : detected;
-}
-
-std::vector<const gchar *> charset_check_fallbacks(const gchar *bytes, gsize len,
-                                                   const gchar *failed,
-                                                   const CharsetLocale &locale) {
-    std::vector<const gchar *> sets;
-    g_return_val_if_fail(bytes != nullptr || len == 0, sets);
-    g_return_val_if_fail(locale.code >= 0 && locale.code < CHARSET_CODE_COUNT, sets);
-    const Samples samples = samples_of(bytes, len, nullptr, locale.code);
-    const std::string &sample = samples.of(multi_byte_row(locale.code));
-    std::vector<std::pair<Score, const gchar *>> ranked;
-    for (const gchar *set : row_sets(locale.code)) {
-        if (same_set(set, failed))
-            continue;
-        Score s = score(sample, set, locale);
-        if (!s.unreadable)
-            ranked.emplace_back(s, set);
-    }
-    std::stable_sort(ranked.begin(), ranked.end(),
-                     [](const auto &a, const auto &b) { return a.first < b.first; });
-    for (const auto &r : ranked)
-        sets.push_back(r.second);
-    return sets;
-}
-
-namespace {
-
 guint32 unit32(const guchar *u, bool big_endian) {
     return big_endian ? guint32(u[0]) << 24 | guint32(u[1]) << 16 | guint32(u[2]) << 8 | u[3]
                       : guint32(u[3]) << 24 | guint32(u[2]) << 16 | guint32(u[1]) << 8 | u[0];
@@ -407,6 +346,63 @@ bool reads_as_text(const gchar *bytes, gsize len, const gchar *set, gsize unit) 
 }
 
 } // namespace
+
+CharsetLocale charset_check_locale() {
+    // Read once, as the encoding code is.
+    static const char *const value = [] {
+        const gchar *v = g_getenv("LC_ALL");
+        if (!v)
+            v = g_getenv("LANG");
+        return v ? g_strdup(v) : nullptr;
+    }();
+    return {get_encoding_code(), value, get_default_charset()};
+}
+
+const gchar *charset_check_choose(const gchar *bytes, gsize len, const gchar *detected,
+                                  const CharsetLocale &locale) {
+    g_return_val_if_fail(bytes != nullptr || len == 0, detected);
+    g_return_val_if_fail(locale.code >= 0 && locale.code < CHARSET_CODE_COUNT, detected);
+    // The rule names the locale's set for 7-bit text without escapes.
+    if (same_set(detected, locale.charset) && is_hz(bytes, len, locale))
+        return HZ_CHARSET;
+    if (keeps_its_answer(detected, locale))
+        return detected;
+    const Samples samples = samples_of(bytes, len, detected, locale.code);
+    const bool own = same_set(detected, locale.charset);
+    const Score own_score = own ? score(samples.of(false), detected, locale) : Score();
+    if (own && !own_score.unreadable && !own_score.found.broken)
+        return detected;
+    Reading best = weigh_western(best_of_row(samples, detected, locale), samples, locale);
+    if (!best.score.clean()) {
+        const Reading other = second_opinion(samples, locale);
+        if (other.charset && clearly_better(other.score, best.score))
+            best = other;
+    }
+    return !own || replaces_own(best.score, own_score) ? best.charset : detected;
+}
+
+std::vector<const gchar *> charset_check_fallbacks(const gchar *bytes, gsize len,
+                                                   const gchar *failed,
+                                                   const CharsetLocale &locale) {
+    std::vector<const gchar *> sets;
+    g_return_val_if_fail(bytes != nullptr || len == 0, sets);
+    g_return_val_if_fail(locale.code >= 0 && locale.code < CHARSET_CODE_COUNT, sets);
+    const Samples samples = samples_of(bytes, len, nullptr, locale.code);
+    const std::string &sample = samples.of(multi_byte_row(locale.code));
+    std::vector<std::pair<Score, const gchar *>> ranked;
+    for (const gchar *set : row_sets(locale.code)) {
+        if (same_set(set, failed))
+            continue;
+        Score s = score(sample, set, locale);
+        if (!s.unreadable)
+            ranked.emplace_back(s, set);
+    }
+    std::stable_sort(ranked.begin(), ranked.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (const auto &r : ranked)
+        sets.push_back(r.second);
+    return sets;
+}
 
 const gchar *charset_check_unmarked_wide(const gchar *bytes, gsize len) {
     g_return_val_if_fail(bytes != nullptr || len == 0, nullptr);
