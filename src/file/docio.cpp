@@ -8,6 +8,7 @@
 #include "file/bom.h"
 #include "file/charset.h"
 #include "file/charset_check.h"
+#include "file/hz.h"
 #include "file/readall.h"
 #include "file/safewrite.h"
 
@@ -139,7 +140,7 @@ bool docio_decode(std::string bytes, const DocioFormat &wanted, const gchar *pat
         fell_back = true;
     }
     if (!decoded && charset.empty()) {
-        const gchar *wide = charset_check_unmarked_utf16(bytes.data(), bytes.size());
+        const gchar *wide = charset_check_unmarked_wide(bytes.data(), bytes.size());
         if (wide && (decoded = wide_to_utf8(bytes, wide)))
             charset = wide;
     }
@@ -217,6 +218,7 @@ bool DocioStringSource::next(BytePiece &piece) {
 DocioEncoder::DocioEncoder(const DocioFormat &format) : format_(format) {
     charset_ = format.charset.empty() ? get_default_charset() : format.charset;
     utf8_ = charset_names_utf8(charset_.c_str());
+    hz_ = hz_names(charset_.c_str());
     mark_ = bom_bytes(bom_for_save(format.bom, charset_.c_str()));
 }
 
@@ -305,16 +307,38 @@ void set_unconvertible_error(GError **error, const std::string &charset) {
 
 } // namespace
 
+// HZ closes each run of GB2312 characters where the piece ends, and a run may not follow
+// another: the piece's last run waits for the next piece, which may go on with it.
+bool DocioEncoder::convert_hz(BytePiece &piece, bool last, GError **error) {
+    const gchar *in = piece.data();
+    gsize len = piece.size();
+    if (!last)
+        while (len > 0 && guchar(in[len - 1]) >= 0x80)
+            len--;
+    pending_.assign(in + len, piece.size() - len);
+    std::string &out = spare_;
+    out.clear();
+    GErrorOut convert_error;
+    if (!hz_from_utf8(in, len, out, convert_error.out())) {
+        set_unconvertible_error(error, charset_);
+        return false;
+    }
+    piece.replace(out);
+    return true;
+}
+
 // As g_convert does it over a whole text: a character the set cannot hold, or holds only
 // approximately, fails; a character cut at the piece's end waits for the next one.
 bool DocioEncoder::convert(BytePiece &piece, bool last, GError **error) {
-    if (converter_ == reinterpret_cast<GIConv>(-1) && !open_converter(error))
-        return false;
     if (!pending_.empty()) {
         pending_.append(piece.data(), piece.size());
         piece.replace(pending_);
         pending_.clear();
     }
+    if (hz_)
+        return convert_hz(piece, last, error);
+    if (converter_ == reinterpret_cast<GIConv>(-1) && !open_converter(error))
+        return false;
     gchar *in = const_cast<gchar *>(piece.data());
     gsize in_left = piece.size();
     std::string &out = spare_;
@@ -373,7 +397,7 @@ bool DocioEncoder::finish(BytePiece &tail, GError **error) {
     }
     if (utf8_)
         return true;
-    if (!pending_.empty()) {
+    if (!pending_.empty() && !hz_) {
         g_set_error_literal(error, G_CONVERT_ERROR, G_CONVERT_ERROR_PARTIAL_INPUT,
                             g_dgettext("glib20", "Partial character sequence at end of input"));
         return false;

@@ -123,11 +123,13 @@ class DocioEncoder {
   private:
     void line_breaks(BytePiece &piece);
     bool convert(BytePiece &piece, bool last, GError **error);
+    bool convert_hz(BytePiece &piece, bool last, GError **error);
     bool open_converter(GError **error);
 
     DocioFormat format_;
     std::string charset_;
     bool utf8_ = true;
+    bool hz_ = false; // HZ, which the system's converter does not know
     std::string mark_;
     GIConv converter_ = reinterpret_cast<GIConv>(-1);
     bool first_ = true;

@@ -32,8 +32,7 @@ inline bool whole_encode(std::string text, const DocioFormat &format, std::strin
         return true;
     }
     gsize len = 0;
-    GCharPtr out(g_convert(text.data(), gssize(text.size()), charset.c_str(), "UTF-8", nullptr,
-                           &len, nullptr));
+    GCharPtr out(charset_from_utf8(text.data(), text.size(), charset.c_str(), &len, nullptr));
     if (!out)
         return false;
     bytes = mark + std::string(out.get(), len);

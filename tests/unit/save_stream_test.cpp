@@ -79,6 +79,10 @@ std::vector<Case> cases() {
         {"at the edge", up_to(EDGE, "€"), format("UTF-8", LINEEND_CR_LF)},
         {"past the edge", up_to(EDGE + 1, "€") + "y", format("ISO-8859-15", LINEEND_CR_LF)},
         {"a character across the edge", up_to(EDGE + 2, "日本"), format("SHIFT_JIS")},
+        // HZ closes a run of GB2312 characters only where the run ends, never at a piece's edge.
+        {"HZ, a run across the edge", up_to(EDGE - 1, "中文") + "中文~\n中\n",
+         format("HZ-GB-2312")},
+        {"HZ, a run at the end", "ASCII ~ and 中文", format("HZ-GB-2312", LINEEND_CR_LF)},
         // CR LF across the edge: one line break, not two.
         {"CR LF across the edge", up_to(EDGE + 1, "\r\n") + "z\n", format("UTF-8")},
         {"CR LF across the edge, to CR", up_to(EDGE + 1, "\r\n") + "z\r",
