@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -164,6 +165,22 @@ void worker_parts(gsize count, const std::function<void(gsize)> &fn) {
         fn(0);
     for (GThread *thread : threads)
         g_thread_join(thread);
+}
+
+WorkerBeside::WorkerBeside(const char *name, std::function<void()> work) : work_(std::move(work)) {
+    thread_ = g_thread_try_new(
+        name,
+        [](gpointer self) -> gpointer {
+            static_cast<WorkerBeside *>(self)->work_();
+            return nullptr;
+        },
+        this, nullptr);
+}
+
+void WorkerBeside::join() {
+    if (thread_)
+        g_thread_join(thread_);
+    thread_ = nullptr;
 }
 
 void worker_stop_all() {

@@ -35,6 +35,23 @@ bool worker_cancelled();
 // of their own where the system gives them (else on this thread too), and returns once all are
 // done. fn must not throw.
 void worker_parts(gsize count, const std::function<void(gsize)> &fn);
+// A thread that works beside the one that made it, which feeds it as it goes and waits for it
+// (a save's writer): joined at the latest when it goes, at its maker's priority since its
+// maker waits for it.
+class WorkerBeside {
+  public:
+    WorkerBeside(const char *name, std::function<void()> work);
+    ~WorkerBeside() { join(); }
+    WorkerBeside(const WorkerBeside &) = delete;
+    WorkerBeside &operator=(const WorkerBeside &) = delete;
+    // False when no thread could be had: the work was not started.
+    bool started() const { return thread_ != nullptr; }
+    void join();
+
+  private:
+    std::function<void()> work_;
+    GThread *thread_ = nullptr;
+};
 // Asks every job to stop, waits for each one to end and drops their results: before the
 // program ends, by return or by exit. Jobs started after it are not run.
 void worker_stop_all();

@@ -201,6 +201,10 @@ void disk_state_keep_only(const DiskState *kept) {
     }
 }
 
+void disk_state_take_written(DiskState *state, const gchar *path) {
+    disk_state_take_read(state, path);
+}
+
 void disk_state_settle(DiskState *state) {
     g_return_if_fail(state != nullptr);
     taken_digest(state);

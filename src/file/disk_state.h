@@ -34,6 +34,9 @@ void disk_state_take_read(DiskState *state, const gchar *path);
 // workers: kept belongs to the document just made current, the others to ones given up. A
 // state whose digest was dropped counts as holding other bytes.
 void disk_state_keep_only(const DiskState *kept);
+// The file at path has just been written: as disk_state_take_read, its digest taken by a
+// worker that reads it back, so that the save does not wait for it.
+void disk_state_take_written(DiskState *state, const gchar *path);
 // Waits until a worker has taken the state's digest: what the state holds then no longer
 // depends on when the file changes (for tests).
 void disk_state_settle(DiskState *state);

@@ -14,8 +14,12 @@
 //   map several byte sequences to one character.
 // Falling back to ISO-8859-1 is no exception: it reads every byte as one character and writes
 // it back as that byte.
+//
+// The text is written back in small pieces, as a save streams it, and must give the very bytes
+// that encoding the whole text at once gives.
 #include "check.h"
 #include "file/docio.h"
+#include "support/whole_encode.h"
 
 #include <clocale>
 #include <cstdlib>
@@ -65,8 +69,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     check(g_utf8_validate(doc.text.data(), gssize(doc.text.size()), nullptr));
     check(doc.format.kept_lineends || doc.text.find('\r') == std::string::npos);
 
+    // The rest of the first byte picks the size of the pieces.
+    const gsize piece_bytes = 1 + data[0] / (sizeof SETS / sizeof *SETS);
     std::string saved;
-    const bool encoded = docio_encode(doc.text, doc.format, saved, nullptr);
+    DocioStringSource text(doc.text, piece_bytes);
+    DocioEncoder encoder(doc.format);
+    bool encoded = true;
+    for (BytePiece piece; encoded && text.next(piece);) {
+        encoded = encoder.encode(piece, nullptr);
+        saved.append(piece.data(), piece.size());
+    }
+    BytePiece tail;
+    encoded = encoded && encoder.finish(tail, nullptr);
+    saved.append(tail.data(), tail.size());
+    std::string whole;
+    const bool whole_encoded = whole_encode(doc.text, doc.format, whole);
+    check(encoded == whole_encoded);
+    check(!encoded || saved == whole);
     const bool exact = !doc.cut_at_zero && doc.bad_units == 0 && !stateful(doc.format.charset) &&
                        (set.one_to_one || doc.format.charset != set.name);
     if (exact) {
