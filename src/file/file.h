@@ -27,7 +27,7 @@ bool file_take_whole(DocumentInfo *fi, DocioText &doc, GError **error);
 struct FileRest {
     std::string path;
     DocioFormat wanted;
-    std::shared_ptr<PrefetchRest> kept; // null: the file must be read again
+    std::shared_ptr<Prefetch> kept; // null: the file must be read again
     DocioText doc;                      // the start given, then the whole text
     bool same = false;                  // the whole is the file as looked over
     GErrorOut error;                    // why the file could not be read again

@@ -18,7 +18,7 @@ constexpr gsize PREFETCH_FROM = gsize(1) << 20;
 
 } // namespace
 
-struct PrefetchRest {
+struct Prefetch {
     std::string path;
     DocioFormat wanted;
     gsize first_bytes = 0;
@@ -30,8 +30,6 @@ struct PrefetchRest {
 };
 
 namespace {
-
-using Prefetch = PrefetchRest;
 
 std::unique_ptr<Prefetch> prefetch;
 // The file whose start prefetch_take gave, for prefetch_take_rest.
@@ -97,12 +95,12 @@ bool prefetch_take(const gchar *path, const DocioFormat &wanted, DocioText &doc)
     return true;
 }
 
-std::shared_ptr<PrefetchRest> prefetch_claim_rest(const gchar *path) {
+std::shared_ptr<Prefetch> prefetch_claim_rest(const gchar *path) {
     g_return_val_if_fail(path != nullptr, nullptr);
     std::unique_ptr<Prefetch> p = std::move(surveyed);
     if (!p || p->path != path)
         return nullptr;
-    return std::shared_ptr<PrefetchRest>(p.release());
+    return std::shared_ptr<Prefetch>(p.release());
 }
 
 void prefetch_forget() {
@@ -111,21 +109,20 @@ void prefetch_forget() {
 
 bool prefetch_take_rest(const gchar *path, DocioText &doc) {
     g_return_val_if_fail(path != nullptr && doc.rest_to_come, false);
-    std::shared_ptr<PrefetchRest> rest = prefetch_claim_rest(path);
+    std::shared_ptr<Prefetch> rest = prefetch_claim_rest(path);
     return rest && prefetch_read_rest(*rest, doc);
 }
 
-bool prefetch_read_rest(const PrefetchRest &rest, DocioText &doc) {
+bool prefetch_read_rest(const Prefetch &rest, DocioText &doc) {
     g_return_val_if_fail(doc.rest_to_come, false);
-    const Prefetch *p = &rest;
-    const gchar *path = p->path.c_str();
+    const gchar *path = rest.path.c_str();
     try {
         std::string bytes;
         DocioDisk disk;
         DocioText whole;
         if (!docio_read_file(path, bytes, disk, nullptr) ||
-            !disk_state_same_file(disk.st, p->disk.st) ||
-            !docio_decode(std::move(bytes), p->wanted, path, whole, nullptr) ||
+            !disk_state_same_file(disk.st, rest.disk.st) ||
+            !docio_decode(std::move(bytes), rest.wanted, path, whole, nullptr) ||
             !same_decision(whole, doc) || whole.text.compare(0, doc.text.size(), doc.text) != 0)
             return false;
         doc = std::move(whole);

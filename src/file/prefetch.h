@@ -22,8 +22,8 @@ bool prefetch_take(const gchar *path, const DocioFormat &wanted, DocioText &doc)
 bool prefetch_take_rest(const gchar *path, DocioText &doc);
 // The same in two steps, the second of which may run in a worker: what is kept of the file
 // whose start prefetch_take gave (null when it is another), then the whole read with it.
-struct PrefetchRest;
-std::shared_ptr<PrefetchRest> prefetch_claim_rest(const gchar *path);
-bool prefetch_read_rest(const PrefetchRest &rest, DocioText &doc);
+struct Prefetch;
+std::shared_ptr<Prefetch> prefetch_claim_rest(const gchar *path);
+bool prefetch_read_rest(const Prefetch &rest, DocioText &doc);
 // Drops what is kept of a file looked over: its document has been given up.
 void prefetch_forget();
