@@ -8,6 +8,7 @@
 #include "file/bom.h"
 #include "file/charset.h"
 #include "file/charset_check.h"
+#include "file/charset_forms.h"
 #include "file/readall.h"
 #include "file/safewrite.h"
 
@@ -54,8 +55,10 @@ GCharPtr fall_back(const std::string &text, std::string &charset, gsize &len, GE
     return convert(text, "UTF-8", FALLBACK_CHARSET, len, error);
 }
 
-// Converts text to UTF-8 from charset, else as fall_back does; false when nothing reads it.
-bool convert_to_utf8(std::string &text, std::string &charset, bool &fell_back, GError **error) {
+// Converts text to UTF-8 from charset, else as fall_back does, and finds the forms its bytes
+// give characters the set writes otherwise; false when nothing reads it.
+bool convert_to_utf8(std::string &text, std::string &charset, bool &fell_back,
+                     std::shared_ptr<const CharsetForms> &forms, GError **error) {
     gsize len = 0;
     GCharPtr out(charset_to_valid_utf8(text.data(), text.size(), charset.c_str(), &len));
     if (!out) {
@@ -64,6 +67,7 @@ bool convert_to_utf8(std::string &text, std::string &charset, bool &fell_back, G
         if (!out)
             return false;
     }
+    forms = charset_forms_find(text.data(), text.size(), charset.c_str());
     take(text, out, len);
     return true;
 }
@@ -76,6 +80,28 @@ bool wide_to_utf8(std::string &text, const gchar *from) {
     GCharPtr out = convert(text, "UTF-8", from, len, nullptr);
     if (!out || !g_utf8_validate(out.get(), gssize(strnlen(out.get(), len)), nullptr))
         return false;
+    take(text, out, len);
+    return true;
+}
+
+// Text read in the set chosen for its file before, when that set reads it: without an error,
+// and, unless the set is UTF-8, when it is not valid UTF-8 beyond ASCII, as a file converted
+// to UTF-8 since would be. False, text untouched, otherwise.
+bool read_in_remembered(std::string &text, const std::string &set,
+                        std::shared_ptr<const CharsetForms> &forms) {
+    if (set.empty())
+        return false;
+    gsize first_high = 0;
+    const bool utf8 = charset_utf8_check(text.data(), text.size(), &first_high);
+    if (charset_names_utf8(set.c_str()))
+        return utf8;
+    if (utf8 && first_high < text.size())
+        return false;
+    gsize len = 0;
+    GCharPtr out(charset_to_valid_utf8(text.data(), text.size(), set.c_str(), &len));
+    if (!out)
+        return false;
+    forms = charset_forms_find(text.data(), text.size(), set.c_str());
     take(text, out, len);
     return true;
 }
@@ -126,6 +152,7 @@ bool docio_decode(std::string bytes, const DocioFormat &wanted, const gchar *pat
     bool had_bytes = !bytes.empty();
     std::string charset = wanted.charset;
     bool fell_back = false;
+    std::shared_ptr<const CharsetForms> forms;
     // Marked text and sets whose text holds zero bytes are converted before the cut.
     BomText marked;
     bool decoded = bom_decode(bytes, wanted.charset, marked);
@@ -136,6 +163,12 @@ bool docio_decode(std::string bytes, const DocioFormat &wanted, const gchar *pat
         charset = FALLBACK_CHARSET;
         fell_back = true;
     }
+    const std::string &remembered = wanted.remembered;
+    const bool remembered_wide =
+        !remembered.empty() && charset_holds_zero_bytes(remembered.c_str());
+    if (!decoded && charset.empty() && remembered_wide &&
+        (decoded = wide_to_utf8(bytes, remembered.c_str())))
+        charset = remembered;
     if (!decoded && charset.empty()) {
         const gchar *wide = charset_check_unmarked_utf16(bytes.data(), bytes.size());
         if (wide && (decoded = wide_to_utf8(bytes, wide)))
@@ -146,6 +179,9 @@ bool docio_decode(std::string bytes, const DocioFormat &wanted, const gchar *pat
     bool cut = zero != std::string::npos;
     if (cut)
         bytes.resize(zero);
+    if (!decoded && charset.empty() && !remembered_wide &&
+        (decoded = read_in_remembered(bytes, remembered, forms)))
+        charset = remembered;
     if (!decoded) {
         bool known_valid = false;
         if (charset.empty()) {
@@ -160,7 +196,7 @@ bool docio_decode(std::string bytes, const DocioFormat &wanted, const gchar *pat
         // Valid UTF-8 read as UTF-8 is taken as it is, without a conversion.
         bool as_is = !had_bytes || (charset_names_utf8(charset.c_str()) &&
                                     (known_valid || charset_utf8_valid(bytes.c_str())));
-        if (!as_is && !convert_to_utf8(bytes, charset, fell_back, error))
+        if (!as_is && !convert_to_utf8(bytes, charset, fell_back, forms, error))
             return false;
     }
     // The line endings are those of the text, as saving writes them: a conversion may drop
@@ -183,6 +219,7 @@ bool docio_decode(std::string bytes, const DocioFormat &wanted, const gchar *pat
     out.format.lineend = lineend;
     out.format.kept_lineends = kept;
     out.format.bom = marked.bom;
+    out.format.forms = std::move(forms);
     out.cut_at_zero = cut;
     out.bad_units = marked.bad_units;
     out.longest_line = lineend_longest_line(out.text.data(), out.text.size());
@@ -220,7 +257,10 @@ bool docio_encode(std::string text, const DocioFormat &format, std::string &byte
     GErrorOut convert_error;
     gsize len = 0;
     if (GCharPtr out = convert(text, charset.c_str(), "UTF-8", len, convert_error.out())) {
-        take(text, out, len, mark);
+        take(text, out, len);
+        CharsetFormsWriter(format.forms.get(), charset.c_str()).apply(text);
+        if (!mark.empty())
+            text.insert(0, mark);
         bytes = std::move(text);
         return true;
     }
