@@ -36,24 +36,15 @@ struct Family {
 // The sets found with such characters, the stateful ones (ISO-2022, EBCDIC with shifts,
 // UTF-7, TSCII) left out: their bytes are not one form per character.
 constexpr Family FAMILIES[] = {
-    {"IBM943", "FORMS_SJIS", "ibm943"},
-    {"CP932", "FORMS_SJIS", "cp932"},
-    {"EUC-JP-MS", "FORMS_EUC_JP", "euc_jp_ms"},
-    {"BIG5", "FORMS_BIG5", "big5"},
-    {"BIG5HKSCS", "FORMS_BIG5", "big5hkscs"},
-    {"EUC-TW", "FORMS_EUC_TW", "euc_tw"},
-    {"GB18030", "FORMS_GB18030", "gb18030"},
-    {"CP1258", "FORMS_SINGLE", "cp1258"},
-    {"TCVN5712-1", "FORMS_SINGLE", "tcvn"},
-    {"ISO_6937-2", "FORMS_ISO6937", "iso6937_2"},
-    {"ARMSCII-8", "FORMS_SINGLE", "armscii8"},
-    {"ISIRI-3342", "FORMS_SINGLE", "isiri3342"},
-    {"IBM1046", "FORMS_SINGLE", "ibm1046"},
-    {"IBM1132", "FORMS_SINGLE", "ibm1132"},
-    {"IBM1133", "FORMS_SINGLE", "ibm1133"},
-    {"IBM1160", "FORMS_SINGLE", "ibm1160"},
-    {"IBM1161", "FORMS_SINGLE", "ibm1161"},
-    {"IBM9030", "FORMS_SINGLE", "ibm9030"},
+    {"IBM943", "FORMS_SJIS", "ibm943"},         {"CP932", "FORMS_SJIS", "cp932"},
+    {"EUC-JP-MS", "FORMS_EUC_JP", "euc_jp_ms"}, {"BIG5", "FORMS_BIG5", "big5"},
+    {"BIG5HKSCS", "FORMS_BIG5", "big5hkscs"},   {"EUC-TW", "FORMS_EUC_TW", "euc_tw"},
+    {"GB18030", "FORMS_GB18030", "gb18030"},    {"CP1258", "FORMS_SINGLE", "cp1258"},
+    {"TCVN5712-1", "FORMS_SINGLE", "tcvn"},     {"ISO_6937-2", "FORMS_ISO6937", "iso6937_2"},
+    {"ARMSCII-8", "FORMS_SINGLE", "armscii8"},  {"ISIRI-3342", "FORMS_SINGLE", "isiri3342"},
+    {"IBM1046", "FORMS_SINGLE", "ibm1046"},     {"IBM1132", "FORMS_SINGLE", "ibm1132"},
+    {"IBM1133", "FORMS_SINGLE", "ibm1133"},     {"IBM1160", "FORMS_SINGLE", "ibm1160"},
+    {"IBM1161", "FORMS_SINGLE", "ibm1161"},     {"IBM9030", "FORMS_SINGLE", "ibm9030"},
     {"IBM9066", "FORMS_SINGLE", "ibm9066"},
 };
 
@@ -161,7 +152,8 @@ std::string form(const std::string &bytes) {
     std::string out = "forms_bytes(";
     for (size_t i = 0; i < bytes.size(); i++) {
         char hex[8];
-        snprintf(hex, sizeof hex, "%s0x%02X", i ? ", " : "", unsigned(static_cast<unsigned char>(bytes[i])));
+        snprintf(hex, sizeof hex, "%s0x%02X", i ? ", " : "",
+                 unsigned(static_cast<unsigned char>(bytes[i])));
         out += hex;
     }
     return out + ")";

@@ -35,10 +35,10 @@ bool in(guint c, guint lo, guint hi) {
 }
 
 // The bytes of the character at p, as the kind's bytes make it up; at most left.
-gsize char_length(FormsKind kind, const guchar *p, gsize left) {
+template <FormsKind kind> gsize char_length(const guchar *p, gsize left) {
     const guint b = p[0];
     gsize n = 1;
-    switch (kind) {
+    switch (kind) { // known when compiled
     case FORMS_SINGLE:
         break;
     case FORMS_ISO6937:
@@ -64,7 +64,7 @@ gsize char_length(FormsKind kind, const guchar *p, gsize left) {
 }
 
 // Whether a byte below 0x80 stands for itself alone: in the multi-byte sets it always does.
-bool ascii_plain(FormsKind kind) {
+constexpr bool ascii_plain(FormsKind kind) {
     return kind != FORMS_SINGLE && kind != FORMS_ISO6937;
 }
 
@@ -141,21 +141,39 @@ bool look_up(const FamilyIndex &index, const guchar *p, gsize n, gsize left, For
 }
 
 // Calls fn(form, at) for each character of bytes that lead admits, at its start.
-template <typename Fn>
-void each_char(const FamilyIndex &index, const guchar *p, gsize len, const bool *lead, Fn fn) {
-    const FormsKind kind = index.family->kind;
-    const bool plain = ascii_plain(kind);
+template <FormsKind kind, typename Fn>
+void each_char_of(const FamilyIndex &index, const guchar *p, gsize len, const bool *lead, Fn fn) {
     gsize i = 0;
     while (i < len) {
-        if (plain && p[i] < 0x80) {
+        if (ascii_plain(kind) && p[i] < 0x80) {
             i++;
             continue;
         }
-        gsize n = char_length(kind, p + i, len - i);
+        gsize n = char_length<kind>(p + i, len - i);
         FormOf found;
         if (lead[p[i]] && look_up(index, p + i, n, len - i, &found, &n))
             fn(found, i, n);
         i += n;
+    }
+}
+
+template <typename Fn>
+void each_char(const FamilyIndex &index, const guchar *p, gsize len, const bool *lead, Fn fn) {
+    switch (index.family->kind) {
+    case FORMS_SINGLE:
+        return each_char_of<FORMS_SINGLE>(index, p, len, lead, fn);
+    case FORMS_ISO6937:
+        return each_char_of<FORMS_ISO6937>(index, p, len, lead, fn);
+    case FORMS_SJIS:
+        return each_char_of<FORMS_SJIS>(index, p, len, lead, fn);
+    case FORMS_EUC_JP:
+        return each_char_of<FORMS_EUC_JP>(index, p, len, lead, fn);
+    case FORMS_EUC_TW:
+        return each_char_of<FORMS_EUC_TW>(index, p, len, lead, fn);
+    case FORMS_BIG5:
+        return each_char_of<FORMS_BIG5>(index, p, len, lead, fn);
+    case FORMS_GB18030:
+        return each_char_of<FORMS_GB18030>(index, p, len, lead, fn);
     }
 }
 
@@ -192,9 +210,10 @@ std::vector<FormsUse> characters_in_other_forms(const FamilyIndex &index, const 
             uses.push_back({f.written, {}, {}});
     });
     std::sort(uses.begin(), uses.end());
-    uses.erase(std::unique(uses.begin(), uses.end(),
-                           [](const FormsUse &a, const FormsUse &b) { return a.written == b.written; }),
-               uses.end());
+    uses.erase(
+        std::unique(uses.begin(), uses.end(),
+                    [](const FormsUse &a, const FormsUse &b) { return a.written == b.written; }),
+        uses.end());
     return uses;
 }
 
@@ -244,6 +263,10 @@ std::shared_ptr<const CharsetForms> charset_forms_find(const gchar *bytes, gsize
     return forms;
 }
 
+bool charset_forms_possible(const gchar *charset) {
+    return family_named(charset) != nullptr;
+}
+
 gsize charset_forms_count(const CharsetForms *forms) {
     return forms ? forms->uses.size() : 0;
 }
@@ -270,7 +293,7 @@ void CharsetFormsWriter::apply(std::string &bytes) {
                   if (use == forms_->uses.end() || use->written != f.written)
                       return;
                   const gsize k = seen_[gsize(use - forms_->uses.begin())]++;
-                  const Form form = use->order.empty() ? use->forms[0]
+                  const Form form = use->order.empty()      ? use->forms[0]
                                     : k < use->order.size() ? use->forms[use->order[k]]
                                                             : use->written;
                   if (form == f.written)

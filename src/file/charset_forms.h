@@ -19,6 +19,8 @@ struct CharsetForms;
 // one form per character.
 std::shared_ptr<const CharsetForms> charset_forms_find(const gchar *bytes, gsize len,
                                                        const gchar *charset);
+// Whether charset is a set with more than one form for some character.
+bool charset_forms_possible(const gchar *charset);
 // How many characters have a form of their own (for tests).
 gsize charset_forms_count(const CharsetForms *forms);
 

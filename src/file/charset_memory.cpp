@@ -9,13 +9,16 @@
 #include "file/fdwrite.h"
 #include "file/statedir.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <glib/gstdio.h>
-#include <set>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace {
 
@@ -26,57 +29,100 @@ constexpr char RECORD[] = "chosen";
 constexpr gsize MAX_CHARSET = 128;
 constexpr gsize MAX_PATH_BYTES = 4096;
 
-bool valid_charset(const std::string &charset) {
-    if (charset.empty() || charset.size() > MAX_CHARSET)
-        return false;
-    for (char c : charset)
-        if (c <= ' ' || c > '~')
-            return false;
-    return true;
+bool printable(guchar c) {
+    return c > ' ' && c <= '~';
 }
 
 bool valid_choice(const std::string &path, const std::string &charset) {
-    return valid_charset(charset) && !path.empty() && path.size() <= MAX_PATH_BYTES &&
-           g_path_is_absolute(path.c_str()) && path.find('\0') == std::string::npos;
+    return !charset.empty() && charset.size() <= MAX_CHARSET &&
+           std::all_of(charset.begin(), charset.end(), [](char c) { return printable(c); }) &&
+           !path.empty() && path.size() <= MAX_PATH_BYTES && path[0] == '/' &&
+           path.find('\0') == std::string::npos;
 }
 
 std::string escaped(const std::string &value) {
     return statedir_record_value(value);
 }
 
-// The field between from and to unescaped; false when it does not unescape (a bad escape, or
-// a zero byte).
-bool unescape(const gchar *from, const gchar *to, std::string &out) {
-    GCharPtr value(g_uri_unescape_segment(from, to, nullptr));
-    if (!value)
-        return false;
-    out = value.get();
+// What statedir_record_value leaves as it is: letters, digits and "-._~/".
+constexpr std::array<bool, 256> UNESCAPED = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 256; c++)
+        table[gsize(c)] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                          (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~' ||
+                          c == '/';
+    return table;
+}();
+
+bool unescaped(guchar c) {
+    return UNESCAPED[c];
+}
+
+// Calls byte(b) for each byte the field stands for, when it is escaped exactly as the record
+// writes it (each byte that is not left as it is, as "%" and two capital hex digits); false
+// when it is not, or byte refuses one.
+template <typename Byte> bool each_byte(std::string_view field, Byte byte) {
+    for (gsize i = 0; i < field.size(); i++) {
+        guchar b = guchar(field[i]);
+        if (b == '%') {
+            if (i + 2 >= field.size())
+                return false;
+            const char hi = field[i + 1], lo = field[i + 2];
+            if (!g_ascii_isxdigit(hi) || !g_ascii_isxdigit(lo) || g_ascii_islower(hi) ||
+                g_ascii_islower(lo))
+                return false;
+            b = guchar(g_ascii_xdigit_value(hi) << 4 | g_ascii_xdigit_value(lo));
+            if (b == 0 || unescaped(b))
+                return false;
+            i += 2;
+        } else if (!unescaped(b)) {
+            return false;
+        }
+        if (!byte(b))
+            return false;
+    }
     return true;
+}
+
+// Whether the fields are a choice as the record writes it.
+bool valid_fields(std::string_view charset, std::string_view path) {
+    gsize n = 0;
+    if (!each_byte(charset, [&](guchar b) { return printable(b) && ++n <= MAX_CHARSET; }) || !n)
+        return false;
+    n = 0;
+    return !path.empty() && path[0] == '/' &&
+           each_byte(path, [&](guchar) { return ++n <= MAX_PATH_BYTES; });
+}
+
+std::string unescape(std::string_view field) {
+    std::string out;
+    each_byte(field, [&](guchar b) { return out += char(b), true; });
+    return out;
 }
 
 gsize line_length(const CharsetChoice &c) {
     return escaped(c.charset).size() + 1 + escaped(c.path).size() + 1;
 }
 
-bool parse_line(const gchar *line, const gchar *end, CharsetChoice &choice) {
-    const gchar *space = static_cast<const gchar *>(memchr(line, ' ', gsize(end - line)));
-    return space && unescape(line, space, choice.charset) && unescape(space + 1, end, choice.path) &&
-           valid_choice(choice.path, choice.charset);
-}
-
-bool parse_lines(const gchar *data, gsize len, std::vector<CharsetChoice> &choices) {
+// Calls line(charset, path), both as the record writes them, for each of its choices; false
+// when the bytes are not of the record's form.
+template <typename Line> bool scan_record(const gchar *data, gsize len, Line line) {
     const gsize magic = strlen(MAGIC);
     if (len > CHARSET_MEMORY_MAX_BYTES || len < magic || memcmp(data, MAGIC, magic) != 0)
         return false;
-    std::set<std::string> paths;
-    for (gsize at = magic; at < len;) {
-        const gchar *line = data + at;
-        const gchar *end = static_cast<const gchar *>(memchr(line, '\n', len - at));
-        CharsetChoice choice;
-        if (!end || !parse_line(line, end, choice) || !paths.insert(choice.path).second ||
-            choices.size() == CHARSET_MEMORY_LIMIT)
+    gsize count = 0;
+    for (gsize at = magic; at < len; count++) {
+        const gchar *start = data + at;
+        const gchar *end = static_cast<const gchar *>(memchr(start, '\n', len - at));
+        const gchar *space =
+            end ? static_cast<const gchar *>(memchr(start, ' ', gsize(end - start))) : nullptr;
+        if (!space || count == CHARSET_MEMORY_LIMIT)
             return false;
-        choices.push_back(std::move(choice));
+        const std::string_view charset(start, gsize(space - start));
+        const std::string_view path(space + 1, gsize(end - space - 1));
+        if (!valid_fields(charset, path))
+            return false;
+        line(charset, path);
         at = gsize(end - data) + 1;
     }
     return true;
@@ -86,10 +132,21 @@ bool parse_lines(const gchar *data, gsize len, std::vector<CharsetChoice> &choic
 
 bool charset_memory_parse(const gchar *data, gsize len, std::vector<CharsetChoice> &choices) {
     choices.clear();
-    if (parse_lines(data, len, choices))
-        return true;
-    choices.clear();
-    return false;
+    // A later line for a path replaces the earlier one.
+    std::unordered_map<std::string_view, gsize> at;
+    if (!scan_record(data, len, [&](std::string_view charset, std::string_view path) {
+            auto [it, added] = at.emplace(path, choices.size());
+            if (!added)
+                choices[it->second].path.clear();
+            choices.push_back({unescape(path), unescape(charset)});
+        })) {
+        choices.clear();
+        return false;
+    }
+    choices.erase(std::remove_if(choices.begin(), choices.end(),
+                                 [](const CharsetChoice &c) { return c.path.empty(); }),
+                  choices.end());
+    return true;
 }
 
 std::string charset_memory_format(const std::vector<CharsetChoice> &choices) {
@@ -120,17 +177,25 @@ void charset_memory_put(std::vector<CharsetChoice> &choices, const std::string &
 
 namespace {
 
-// The record as last read or written; the choices of this process not yet written, which go
-// on top of whatever another process wrote meanwhile.
+// The record as last read or written (empty when there is none of its form), and the choices
+// of this process not yet written, which go on top of whatever another process wrote
+// meanwhile.
 struct MemoryState {
     bool loaded = false;
     bool existed = false;
     struct stat seen = {};
-    std::vector<CharsetChoice> choices;
+    std::string record;
     std::vector<CharsetChoice> unwritten;
     guint idle = 0;
 };
 MemoryState memory;
+
+void take_record(std::string bytes) {
+    memory.record = std::move(bytes);
+    if (!scan_record(memory.record.data(), memory.record.size(),
+                     [](std::string_view, std::string_view) {}))
+        memory.record.clear();
+}
 
 std::string record_path() {
     GCharPtr path(g_build_filename(g_get_user_state_dir(), "vellit", FOLDER, RECORD, nullptr));
@@ -174,10 +239,9 @@ void refresh() {
     if (memory.loaded && exists == memory.existed && (!exists || same_state(st, memory.seen)))
         return;
     std::string bytes;
-    if (!exists || !read_record(bytes) || !charset_memory_parse(bytes.data(), bytes.size(), memory.choices))
-        memory.choices.clear();
-    for (const CharsetChoice &c : memory.unwritten)
-        charset_memory_put(memory.choices, c.path, c.charset);
+    if (!exists || !read_record(bytes))
+        bytes.clear();
+    take_record(std::move(bytes));
     memory.loaded = true;
     memory.existed = exists;
     if (exists)
@@ -209,10 +273,20 @@ std::string charset_memory_lookup(const gchar *path) {
     g_return_val_if_fail(path != nullptr, std::string());
     refresh();
     const std::string key = canonical(path);
-    for (auto it = memory.choices.rbegin(); it != memory.choices.rend(); ++it)
+    for (auto it = memory.unwritten.rbegin(); it != memory.unwritten.rend(); ++it)
         if (it->path == key)
             return it->charset;
-    return std::string();
+    // The record is of its form, its fields free of blanks: " PATH\n" is a line's end, and
+    // its set comes before the blank. The last line for the path counts.
+    const std::string want = " " + escaped(key) + "\n";
+    const std::string &r = memory.record;
+    gsize found = std::string::npos;
+    for (gsize at = r.find(want); at != std::string::npos; at = r.find(want, at + 1))
+        found = at;
+    if (found == std::string::npos)
+        return std::string();
+    const gsize line = r.rfind('\n', found) + 1;
+    return unescape(std::string_view(r).substr(line, found - line));
 }
 
 void charset_memory_remember(const gchar *path, const gchar *charset) {
@@ -221,8 +295,6 @@ void charset_memory_remember(const gchar *path, const gchar *charset) {
     if (!valid_choice(key, charset))
         return;
     charset_memory_put(memory.unwritten, key, charset);
-    if (memory.loaded)
-        charset_memory_put(memory.choices, key, charset);
     // After the document's first frame, which is drawn ahead of idle work.
     if (!memory.idle)
         memory.idle = g_idle_add_full(G_PRIORITY_LOW, cb_flush, nullptr, nullptr);
@@ -236,9 +308,15 @@ bool charset_memory_flush(GError **error) {
     if (memory.unwritten.empty())
         return true;
     refresh();
-    if (!write_record(charset_memory_format(memory.choices), error))
+    std::vector<CharsetChoice> choices;
+    charset_memory_parse(memory.record.data(), memory.record.size(), choices);
+    for (const CharsetChoice &c : memory.unwritten)
+        charset_memory_put(choices, c.path, c.charset);
+    std::string record = charset_memory_format(choices);
+    if (!write_record(record, error))
         return false;
     memory.unwritten.clear();
+    take_record(std::move(record));
     memory.existed = stat(record_path().c_str(), &memory.seen) == 0;
     return true;
 }

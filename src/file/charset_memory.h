@@ -15,18 +15,16 @@
 struct CharsetChoice {
     std::string path;    // absolute, as g_canonicalize_filename makes it
     std::string charset; // as the user gave it
-    bool operator==(const CharsetChoice &o) const {
-        return path == o.path && charset == o.charset;
-    }
+    bool operator==(const CharsetChoice &o) const { return path == o.path && charset == o.charset; }
 };
 
 constexpr gsize CHARSET_MEMORY_LIMIT = 1000;
 // The record is never longer: the oldest choices give way first.
 constexpr gsize CHARSET_MEMORY_MAX_BYTES = 1 << 20;
 
-// The choices of a record, oldest first; false, choices empty, for bytes not of its form (a
-// wrong first line, a line that is not a set and an absolute path, a path given twice, more
-// than the limit, or more bytes than the limit).
+// The choices of a record, oldest first, a later one for a path in place of the earlier; false,
+// choices empty, for bytes not of its form (a wrong first line, a line that is not a set and an
+// absolute path escaped as the record writes them, more lines or bytes than the limits).
 bool charset_memory_parse(const gchar *data, gsize len, std::vector<CharsetChoice> &choices);
 // The record of the choices, which charset_memory_parse reads back.
 std::string charset_memory_format(const std::vector<CharsetChoice> &choices);

@@ -9,14 +9,18 @@
 #include "file/charset.h"
 #include "file/charset_check.h"
 #include "file/charset_forms.h"
+#include "file/parts.h"
 #include "file/readall.h"
 #include "file/safewrite.h"
 
 #include <cstring>
+#include <new>
 
 namespace {
 
 constexpr const gchar *FALLBACK_CHARSET = "ISO-8859-1";
+// A text this large is looked over for its characters' forms on a thread of its own.
+constexpr gsize FORMS_BESIDE_FROM = gsize(1) << 20;
 
 bool too_large(gsize len) {
     return len >= DOCIO_SIZE_LIMIT;
@@ -55,19 +59,53 @@ GCharPtr fall_back(const std::string &text, std::string &charset, gsize &len, GE
     return convert(text, "UTF-8", FALLBACK_CHARSET, len, error);
 }
 
+// The forms text gives characters that charset writes otherwise; null when it cannot tell.
+std::shared_ptr<const CharsetForms> forms_of(const std::string &text, const std::string &charset) {
+    try {
+        return charset_forms_find(text.data(), text.size(), charset.c_str());
+    } catch (const std::bad_alloc &) {
+        return nullptr; // the converter's own forms then
+    }
+}
+
+// text read as UTF-8 from charset, or null, and the forms it gives; a large text is looked
+// over for them beside the conversion.
+GCharPtr to_utf8_with_forms(const std::string &text, const std::string &charset, gsize &len,
+                            std::shared_ptr<const CharsetForms> &forms) {
+    GCharPtr out;
+    auto convert = [&] {
+        out.reset(charset_to_valid_utf8(text.data(), text.size(), charset.c_str(), &len));
+    };
+    if (text.size() < FORMS_BESIDE_FROM || !charset_forms_possible(charset.c_str())) {
+        convert();
+        if (out)
+            forms = forms_of(text, charset);
+        return out;
+    }
+    parts_run(2, [&](gsize part) {
+        if (part == 0)
+            convert();
+        else
+            forms = forms_of(text, charset);
+    });
+    if (!out)
+        forms.reset();
+    return out;
+}
+
 // Converts text to UTF-8 from charset, else as fall_back does, and finds the forms its bytes
 // give characters the set writes otherwise; false when nothing reads it.
 bool convert_to_utf8(std::string &text, std::string &charset, bool &fell_back,
                      std::shared_ptr<const CharsetForms> &forms, GError **error) {
     gsize len = 0;
-    GCharPtr out(charset_to_valid_utf8(text.data(), text.size(), charset.c_str(), &len));
+    GCharPtr out = to_utf8_with_forms(text, charset, len, forms);
     if (!out) {
         fell_back = true;
         out = fall_back(text, charset, len, error);
         if (!out)
             return false;
+        forms = forms_of(text, charset);
     }
-    forms = charset_forms_find(text.data(), text.size(), charset.c_str());
     take(text, out, len);
     return true;
 }
@@ -98,10 +136,9 @@ bool read_in_remembered(std::string &text, const std::string &set,
     if (utf8 && first_high < text.size())
         return false;
     gsize len = 0;
-    GCharPtr out(charset_to_valid_utf8(text.data(), text.size(), set.c_str(), &len));
+    GCharPtr out = to_utf8_with_forms(text, set, len, forms);
     if (!out)
         return false;
-    forms = charset_forms_find(text.data(), text.size(), set.c_str());
     take(text, out, len);
     return true;
 }

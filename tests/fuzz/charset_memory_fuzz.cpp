@@ -24,6 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // A choice put on top keeps it a record.
     charset_memory_put(again, "/fuzz", "KOI8-R");
     const std::string more = charset_memory_format(again);
-    check(charset_memory_parse(more.data(), more.size(), choices) && choices.back().path == "/fuzz");
+    check(charset_memory_parse(more.data(), more.size(), choices) &&
+          choices.back().path == "/fuzz");
     return 0;
 }

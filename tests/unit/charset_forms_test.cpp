@@ -199,8 +199,9 @@ TEST(CharsetForms, BothFormsOfOneCharacter) {
               hex("new " + file));
     EXPECT_EQ(hex(saved_again(file, "CP932", [](std::string &t) { t += "Ⅰ"; })),
               hex(file + "\x87\x54"));
-    EXPECT_EQ(hex(saved_again(file, "CP932", [](std::string &t) { t.replace(t.find('-'), 1, "+"); })),
-              hex("\xFA\x4A\x87\x54+\xFA\x4A"));
+    EXPECT_EQ(
+        hex(saved_again(file, "CP932", [](std::string &t) { t.replace(t.find('-'), 1, "+"); })),
+        hex("\xFA\x4A\x87\x54+\xFA\x4A"));
 }
 
 // The forms belong to the set the file was read in: a save in another set writes that set's

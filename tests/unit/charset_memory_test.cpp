@@ -30,19 +30,24 @@ TEST(CharsetMemoryRecord, WhatReadsAsARecord) {
         Choices choices;
     } cases[] = {
         {head, true, {}},
-        {head + "KOI8-R /home/u/a.txt\nCP932 /b%20c/%E9\n", true,
+        {head + "KOI8-R /home/u/a.txt\nCP932 /b%20c/%E9\n",
+         true,
          {{"/home/u/a.txt", "KOI8-R"}, {"/b c/\xE9", "CP932"}}},
-        {head + "ISO-10646%2FUCS2%2F /a\n", true, {{"/a", "ISO-10646/UCS2/"}}},
+        {head + "ISO-10646/UCS2/ /a\n", true, {{"/a", "ISO-10646/UCS2/"}}},
+        // Only as the record writes it: no byte escaped that needs none, capital hex digits.
+        {head + "ISO-10646%2FUCS2%2F /a\n", false, {}},
+        {head + "KOI8-R /%41\n", false, {}},
+        {head + "KOI8-R /%e9\n", false, {}},
         {"", false, {}},
         {"vellit chosen character sets 2\n", false, {}},
-        {head + "KOI8-R /a", false, {}},           // cut short
-        {head + "KOI8-R\n", false, {}},            // no path
-        {head + "KOI8-R a.txt\n", false, {}},      // not absolute
-        {head + "KOI8-R /a%00b\n", false, {}},     // a zero byte
-        {head + "KOI8-R /a%zz\n", false, {}},      // a bad escape
-        {head + "KOI%0A8 /a\n", false, {}},        // a line feed in the set
-        {head + " /a\n", false, {}},               // no set
-        {head + "KOI8-R /a\nCP1251 /a\n", false, {}}, // one file twice
+        {head + "KOI8-R /a", false, {}},       // cut short
+        {head + "KOI8-R\n", false, {}},        // no path
+        {head + "KOI8-R a.txt\n", false, {}},  // not absolute
+        {head + "KOI8-R /a%00b\n", false, {}}, // a zero byte
+        {head + "KOI8-R /a%zz\n", false, {}},  // a bad escape
+        {head + "KOI%0A8 /a\n", false, {}},    // a line feed in the set
+        {head + " /a\n", false, {}},           // no set
+        {head + "KOI8-R /a\nCP1251 /b\nCP932 /a\n", true, {{"/b", "CP1251"}, {"/a", "CP932"}}},
         {head + "\n", false, {}},
     };
     for (const Case &c : cases) {
@@ -113,8 +118,8 @@ TEST(CharsetMemoryStore, RememberedInTheStateFolder) {
     write_file(record_file(), std::string(HEAD) + "CP1251 /docs/b.txt\nCP1252 /docs/d.txt\n");
     ASSERT_TRUE(charset_memory_flush(nullptr));
     EXPECT_EQ(file_bytes(record_file()), std::string(HEAD) +
-                                            "CP1251 /docs/b.txt\nCP1252 /docs/d.txt\n"
-                                            "EUC-JP /docs/c.txt\n");
+                                             "CP1251 /docs/b.txt\nCP1252 /docs/d.txt\n"
+                                             "EUC-JP /docs/c.txt\n");
 
     write_file(record_file(), std::string(HEAD) + "CP1251 docs/b.txt\n");
     EXPECT_EQ(charset_memory_lookup("/docs/c.txt"), "");
