@@ -205,15 +205,15 @@ FormsUse *use_of(std::vector<FormsUse> &uses, Form written) {
 std::vector<FormsUse> characters_in_other_forms(const FamilyIndex &index, const guchar *p,
                                                 gsize len) {
     std::vector<FormsUse> uses;
+    Form last = 0; // a character met again and again is looked up once
     each_char(index, p, len, index.other_lead, [&](const FormOf &f, gsize, gsize) {
-        if (f.form != f.written)
-            uses.push_back({f.written, {}, {}});
+        if (f.form == f.written || f.written == last)
+            return;
+        last = f.written;
+        auto at = std::lower_bound(uses.begin(), uses.end(), FormsUse{f.written, {}, {}});
+        if (at == uses.end() || at->written != f.written)
+            uses.insert(at, FormsUse{f.written, {}, {}});
     });
-    std::sort(uses.begin(), uses.end());
-    uses.erase(
-        std::unique(uses.begin(), uses.end(),
-                    [](const FormsUse &a, const FormsUse &b) { return a.written == b.written; }),
-        uses.end());
     return uses;
 }
 
@@ -298,6 +298,12 @@ void CharsetFormsWriter::apply(std::string &bytes) {
                                                             : use->written;
                   if (form == f.written)
                       return;
+                  // A form as long as the one written goes in its place, which needs no copy.
+                  if (form_length(form) == n) {
+                      for (gsize i = 0; i < n; i++)
+                          bytes[at + i] = char((form >> (8 * (n - 1 - i))) & 0xFF);
+                      return;
+                  }
                   out.append(bytes, copied, at - copied);
                   append_form(out, form);
                   copied = at + n;
