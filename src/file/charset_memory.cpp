@@ -6,18 +6,13 @@
 #include "base/gptr.h"
 #include "base/i18n.h"
 #include "base/notice.h"
-#include "file/fdwrite.h"
 #include "file/statedir.h"
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <glib/gstdio.h>
 #include <string_view>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <unordered_map>
 
 namespace {
@@ -197,49 +192,31 @@ void take_record(std::string bytes) {
         memory.record.clear();
 }
 
-std::string record_path() {
-    GCharPtr path(g_build_filename(g_get_user_state_dir(), "vellit", FOLDER, RECORD, nullptr));
-    return path.get();
-}
-
 bool same_state(const struct stat &a, const struct stat &b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
            a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
            a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
-// The record's file: read at most one byte past the limit, so that a longer one is refused.
-bool read_record(std::string &bytes) {
-    return statedir_read_file(record_path(), CHARSET_MEMORY_MAX_BYTES + 1, &bytes, nullptr,
-                              nullptr);
-}
-
-// The record's file replaced by bytes, whole or not at all: a new file renamed over it.
-bool write_record(const std::string &bytes, GError **error) {
-    const std::string folder = statedir_folder(FOLDER, error);
-    if (folder.empty())
-        return false;
-    std::string temp = folder + G_DIR_SEPARATOR_S + RECORD + ".XXXXXX";
-    const int fd = g_mkstemp_full(&temp[0], O_WRONLY | O_CLOEXEC, 0600);
-    // A record that does not reach the disk before a crash is one not of its form: ignored.
-    if (fd >= 0 && fdwrite_finish(fd, fdwrite_all(fd, bytes.data(), bytes.size()), false) &&
-        g_rename(temp.c_str(), record_path().c_str()) == 0)
-        return true;
-    const int saved = errno;
-    if (fd >= 0)
-        g_unlink(temp.c_str());
-    statedir_set_file_error(error, saved, record_path(), _("cannot remember the character coding"));
-    return false;
+// The record's file in the held state folder, with its status; empty when the folder is
+// refused.
+StateFile record_file(struct stat *st, bool *exists) {
+    const StateFile file{statedir_folder(FOLDER, nullptr), RECORD};
+    *exists = !file.folder.empty() && statedir_stat(file, st);
+    return file;
 }
 
 // Reads the record again when it changed on disk since it was last read or written.
 void refresh() {
     struct stat st;
-    const bool exists = stat(record_path().c_str(), &st) == 0;
+    bool exists = false;
+    const StateFile file = record_file(&st, &exists);
     if (memory.loaded && exists == memory.existed && (!exists || same_state(st, memory.seen)))
         return;
     std::string bytes;
-    if (!exists || !read_record(bytes))
+    // At most one byte past the limit, so that a longer record is refused.
+    if (!exists ||
+        !statedir_read_file(file, CHARSET_MEMORY_MAX_BYTES + 1, &bytes, nullptr, nullptr))
         bytes.clear();
     take_record(std::move(bytes));
     memory.loaded = true;
@@ -313,11 +290,12 @@ bool charset_memory_flush(GError **error) {
     for (const CharsetChoice &c : memory.unwritten)
         charset_memory_put(choices, c.path, c.charset);
     std::string record = charset_memory_format(choices);
-    if (!write_record(record, error))
+    const StateFolder folder = statedir_folder(FOLDER, error);
+    if (folder.empty() || !statedir_replace_file(folder, RECORD, record, error))
         return false;
     memory.unwritten.clear();
     take_record(std::move(record));
-    memory.existed = stat(record_path().c_str(), &memory.seen) == 0;
+    record_file(&memory.seen, &memory.existed);
     return true;
 }
 

@@ -157,8 +157,11 @@ TEST_F(FileMenuTest, ReloadReadsTheFileAgain) {
     on_file_reload();
     EXPECT_EQ(question->text, "Reload 'reload.txt' from its file? The changes in this window "
                               "would be replaced; Undo brings them back.");
+    EXPECT_EQ(question->buttons, (std::vector<std::string>{"_Cancel", "_Reload"}));
     EXPECT_EQ(text(), changed);
-    answer_next_dialog(GTK_RESPONSE_YES);
+    // Enter answers Reload, which loses nothing.
+    answer_next_dialog(GTK_RESPONSE_NONE,
+                       [](GtkDialog *d) { send_key_to(GTK_WIDGET(d), GDK_Return); });
     on_file_reload();
     EXPECT_EQ(text(), "three\n");
     EXPECT_FALSE(gtk_text_buffer_get_modified(buffer()));
@@ -217,10 +220,11 @@ TEST_F(FileMenuTest, ReloadAsReadsTheFileInAnotherCoding) {
         gtk_entry_set_text(GTK_ENTRY(entry), "KOI8-R");
         gtk_dialog_response(d, GTK_RESPONSE_OK);
     });
-    auto question = answer_next_dialog(GTK_RESPONSE_YES);
+    auto question = answer_next_dialog(GTK_RESPONSE_ACCEPT);
     choose_reload_as(5);
     EXPECT_EQ(question->text, "Reload 'reload-as.txt' from its file? The changes in this window "
                               "would be replaced; Undo brings them back.");
+    EXPECT_EQ(question->buttons, (std::vector<std::string>{"_Cancel", "_Reload"}));
     EXPECT_EQ(text(), "Привет\n");
     EXPECT_FALSE(gtk_text_buffer_get_modified(buffer()));
     EXPECT_STREQ(pub->fi->charset, "KOI8-R");
