@@ -131,8 +131,10 @@ bool charset_memory_parse(const gchar *data, gsize len, std::vector<CharsetChoic
     std::unordered_map<std::string_view, gsize> at;
     if (!scan_record(data, len, [&](std::string_view charset, std::string_view path) {
             auto [it, added] = at.emplace(path, choices.size());
-            if (!added)
+            if (!added) {
                 choices[it->second].path.clear();
+                it->second = choices.size();
+            }
             choices.push_back({unescape(path), unescape(charset)});
         })) {
         choices.clear();

@@ -47,7 +47,9 @@ TEST(CharsetMemoryRecord, WhatReadsAsARecord) {
         {head + "KOI8-R /a%zz\n", false, {}},  // a bad escape
         {head + "KOI%0A8 /a\n", false, {}},    // a line feed in the set
         {head + " /a\n", false, {}},           // no set
-        {head + "KOI8-R /a\nCP1251 /b\nCP932 /a\n", true, {{"/b", "CP1251"}, {"/a", "CP932"}}},
+        {head + "KOI8-R /a\nCP1251 /b\nCP932 /a\nEUC-JP /a\n",
+         true,
+         {{"/b", "CP1251"}, {"/a", "EUC-JP"}}},
         {head + "\n", false, {}},
     };
     for (const Case &c : cases) {
