@@ -533,12 +533,16 @@ gint document_open(DocumentInfoPtr fi) {
     return 0;
 }
 
-gint document_reload() {
+gint document_reload(const gchar *charset, gint forced) {
     g_return_val_if_fail(pub->fi->path != nullptr, -1);
     DocumentInfoPtr fi(document_info_copy(pub->fi));
+    if (charset) {
+        fi->charset.assign(charset);
+        fi->forced = forced;
+    }
     DocumentText text;
     GErrorOut error;
-    if (!file_read_document(fi.get(), true, text.doc, error.out()) ||
+    if (!file_read_document(fi.get(), !charset, text.doc, error.out()) ||
         !file_take_whole(fi.get(), text.doc, error.out())) {
         show_error(error->message);
         return -1;

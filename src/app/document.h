@@ -42,8 +42,9 @@ DocumentInfoPtr document_info_untitled();
 // Reads fi's file and makes it current: 0, or -1 after telling why it cannot be read, with the
 // current document as it was.
 gint document_open(DocumentInfoPtr fi);
-// Reads the current document's file again (another program changed it): 0, or -1 as above.
-gint document_reload();
+// Reads the current document's file again (another program changed it, or the user asks for
+// another set): 0, or -1 as above. With charset, in that set, forced as given.
+gint document_reload(const gchar *charset = nullptr, gint forced = 0);
 
 // Whether the current document's text is still going into the buffer. Meanwhile the input
 // whose effect could depend on the text not yet in waits, and is handled after it, in order.

@@ -8,17 +8,22 @@
 #include "file/bom.h"
 #include "file/charset.h"
 #include "file/charset_check.h"
+#include "file/charset_forms.h"
 #include "file/hz.h"
+#include "file/parts.h"
 #include "file/readall.h"
 #include "file/safewrite.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 namespace {
 
 constexpr const gchar *FALLBACK_CHARSET = "ISO-8859-1";
+// A text this large is looked over for its characters' forms on a thread of its own.
+constexpr gsize FORMS_BESIDE_FROM = gsize(1) << 20;
 
 bool too_large(gsize len) {
     return len >= DOCIO_SIZE_LIMIT;
@@ -57,15 +62,52 @@ GCharPtr fall_back(const std::string &text, std::string &charset, gsize &len, GE
     return convert(text, "UTF-8", FALLBACK_CHARSET, len, error);
 }
 
-// Converts text to UTF-8 from charset, else as fall_back does; false when nothing reads it.
-bool convert_to_utf8(std::string &text, std::string &charset, bool &fell_back, GError **error) {
+// The forms text gives characters that charset writes otherwise; null when it cannot tell.
+std::shared_ptr<const CharsetForms> forms_of(const std::string &text, const std::string &charset) {
+    try {
+        return charset_forms_find(text.data(), text.size(), charset.c_str());
+    } catch (const std::bad_alloc &) {
+        return nullptr; // the converter's own forms then
+    }
+}
+
+// text read as UTF-8 from charset, or null, and the forms it gives; a large text is looked
+// over for them beside the conversion.
+GCharPtr to_utf8_with_forms(const std::string &text, const std::string &charset, gsize &len,
+                            std::shared_ptr<const CharsetForms> &forms) {
+    GCharPtr out;
+    auto convert = [&] {
+        out.reset(charset_to_valid_utf8(text.data(), text.size(), charset.c_str(), &len));
+    };
+    if (text.size() < FORMS_BESIDE_FROM || !charset_forms_possible(charset.c_str())) {
+        convert();
+        if (out)
+            forms = forms_of(text, charset);
+        return out;
+    }
+    parts_run(2, [&](gsize part) {
+        if (part == 0)
+            convert();
+        else
+            forms = forms_of(text, charset);
+    });
+    if (!out)
+        forms.reset();
+    return out;
+}
+
+// Converts text to UTF-8 from charset, else as fall_back does, and finds the forms its bytes
+// give characters the set writes otherwise; false when nothing reads it.
+bool convert_to_utf8(std::string &text, std::string &charset, bool &fell_back,
+                     std::shared_ptr<const CharsetForms> &forms, GError **error) {
     gsize len = 0;
-    GCharPtr out(charset_to_valid_utf8(text.data(), text.size(), charset.c_str(), &len));
+    GCharPtr out = to_utf8_with_forms(text, charset, len, forms);
     if (!out) {
         fell_back = true;
         out = fall_back(text, charset, len, error);
         if (!out)
             return false;
+        forms = forms_of(text, charset);
     }
     take(text, out, len);
     return true;
@@ -78,6 +120,27 @@ bool wide_to_utf8(std::string &text, const gchar *from) {
     gsize len = 0;
     GCharPtr out = convert(text, "UTF-8", from, len, nullptr);
     if (!out || !g_utf8_validate(out.get(), gssize(strnlen(out.get(), len)), nullptr))
+        return false;
+    take(text, out, len);
+    return true;
+}
+
+// Text read in the set chosen for its file before, when that set reads it: without an error,
+// and, unless the set is UTF-8, when it is not valid UTF-8 beyond ASCII, as a file converted
+// to UTF-8 since would be. False, text untouched, otherwise.
+bool read_in_remembered(std::string &text, const std::string &set,
+                        std::shared_ptr<const CharsetForms> &forms) {
+    if (set.empty())
+        return false;
+    gsize first_high = 0;
+    const bool utf8 = charset_utf8_check(text.data(), text.size(), &first_high);
+    if (charset_names_utf8(set.c_str()))
+        return utf8;
+    if (utf8 && first_high < text.size())
+        return false;
+    gsize len = 0;
+    GCharPtr out = to_utf8_with_forms(text, set, len, forms);
+    if (!out)
         return false;
     take(text, out, len);
     return true;
@@ -129,6 +192,7 @@ bool docio_decode(std::string bytes, const DocioFormat &wanted, const gchar *pat
     bool had_bytes = !bytes.empty();
     std::string charset = wanted.charset;
     bool fell_back = false;
+    std::shared_ptr<const CharsetForms> forms;
     // Marked text and sets whose text holds zero bytes are converted before the cut.
     BomText marked;
     bool decoded = bom_decode(bytes, wanted.charset, marked);
@@ -139,6 +203,12 @@ bool docio_decode(std::string bytes, const DocioFormat &wanted, const gchar *pat
         charset = FALLBACK_CHARSET;
         fell_back = true;
     }
+    const std::string &remembered = wanted.remembered;
+    const bool remembered_wide =
+        !remembered.empty() && charset_holds_zero_bytes(remembered.c_str());
+    if (!decoded && charset.empty() && remembered_wide &&
+        (decoded = wide_to_utf8(bytes, remembered.c_str())))
+        charset = remembered;
     if (!decoded && charset.empty()) {
         const gchar *wide = charset_check_unmarked_wide(bytes.data(), bytes.size());
         if (wide && (decoded = wide_to_utf8(bytes, wide)))
@@ -149,6 +219,9 @@ bool docio_decode(std::string bytes, const DocioFormat &wanted, const gchar *pat
     bool cut = zero != std::string::npos;
     if (cut)
         bytes.resize(zero);
+    if (!decoded && charset.empty() && !remembered_wide &&
+        (decoded = read_in_remembered(bytes, remembered, forms)))
+        charset = remembered;
     if (!decoded) {
         bool known_valid = false;
         if (charset.empty()) {
@@ -163,7 +236,7 @@ bool docio_decode(std::string bytes, const DocioFormat &wanted, const gchar *pat
         // Valid UTF-8 read as UTF-8 is taken as it is, without a conversion.
         bool as_is = !had_bytes || (charset_names_utf8(charset.c_str()) &&
                                     (known_valid || charset_utf8_valid(bytes.c_str())));
-        if (!as_is && !convert_to_utf8(bytes, charset, fell_back, error))
+        if (!as_is && !convert_to_utf8(bytes, charset, fell_back, forms, error))
             return false;
     }
     // The line endings are those of the text, as saving writes them: a conversion may drop
@@ -186,6 +259,7 @@ bool docio_decode(std::string bytes, const DocioFormat &wanted, const gchar *pat
     out.format.lineend = lineend;
     out.format.kept_lineends = kept;
     out.format.bom = marked.bom;
+    out.format.forms = std::move(forms);
     out.cut_at_zero = cut;
     out.bad_units = marked.bad_units;
     out.longest_line = lineend_longest_line(out.text.data(), out.text.size());
@@ -220,6 +294,7 @@ DocioEncoder::DocioEncoder(const DocioFormat &format) : format_(format) {
     utf8_ = charset_names_utf8(charset_.c_str());
     hz_ = hz_names(charset_.c_str());
     mark_ = bom_bytes(bom_for_save(format.bom, charset_.c_str()));
+    forms_ = CharsetFormsWriter(format_.forms.get(), charset_.c_str());
 }
 
 DocioEncoder::~DocioEncoder() {
@@ -234,6 +309,7 @@ void DocioEncoder::restart() {
     first_ = true;
     after_cr_ = false;
     pending_.clear();
+    forms_ = CharsetFormsWriter(format_.forms.get(), charset_.c_str());
 }
 
 // Every line break (LF, CR, CR LF) in the format's style, unless the text keeps its own. A CR
@@ -372,6 +448,7 @@ bool DocioEncoder::convert(BytePiece &piece, bool last, GError **error) {
         break;
     }
     out.resize(used);
+    forms_.apply(out);
     piece.replace(out);
     return true;
 }

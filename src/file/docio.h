@@ -5,10 +5,12 @@
 #pragma once
 
 #include "file/bom.h"
+#include "file/charset_forms.h"
 #include "file/lineend.h"
 #include "file/piece.h"
 
 #include <glib.h>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 
@@ -28,6 +30,8 @@ enum DocioError {
     DOCIO_ERROR_COPY_FAILED,  // a rewrite in place found no room for a copy of the old bytes
 };
 
+struct CharsetForms;
+
 // How a document is stored on disk.
 struct DocioFormat {
     // Empty: found when reading (UTF-16 without a mark, else detected and checked against the
@@ -35,12 +39,18 @@ struct DocioFormat {
     // that cannot read the bytes gives way to the row's best that can, before ISO-8859-1.
     std::string charset;
     bool forced = false; // the user gave the set by hand
+    // Reading with no set given: the set the user chose for the file before, taken when it
+    // reads the bytes (docio_decode).
+    std::string remembered;
     char lineend = LINEEND_LF;
     // The text holds the file's own mixed line breaks and is written with them as they are.
     // Otherwise every line break of the text (LF, CR, CR LF) is written in lineend's style.
     bool kept_lineends = false;
     // The byte order mark the file began with, written first when it belongs to charset.
     char bom = BOM_NONE;
+    // The forms the file gave characters its set writes in more than one way
+    // (charset_forms.h): found when reading, written again by a save in that set.
+    std::shared_ptr<const CharsetForms> forms;
 };
 
 // A document as read.
@@ -64,8 +74,10 @@ struct DocioDisk {
 bool docio_read_file(const gchar *path, std::string &bytes, DocioDisk &disk, GError **error);
 // The text of bytes read from the file at path (named in messages only). Bytes that begin with
 // a byte order mark of the format's set, or of any set when none is given, are read in the
-// mark's set without the mark (bom_decode). Otherwise the format's set is used when given,
-// else detected; what cannot be read in it is read as ISO-8859-1, which then clears forced. A
+// mark's set without the mark (bom_decode). Otherwise the format's set is used when given;
+// else the remembered set when it reads the bytes without an error and, unless it is UTF-8,
+// they are not valid UTF-8 beyond ASCII; else the set is detected. What cannot be read in the
+// set given or detected is read as ISO-8859-1, which then clears forced. A
 // set whose text holds zero bytes is converted whole and the text cut at its first zero; any
 // other set has its bytes cut at the first zero byte. The line breaks are made LF when all are
 // of the style of the first one, else kept as they are (kept_lineends). The format's line
@@ -129,7 +141,8 @@ class DocioEncoder {
     DocioFormat format_;
     std::string charset_;
     bool utf8_ = true;
-    bool hz_ = false; // HZ, which the system's converter does not know
+    bool hz_ = false;                       // HZ, which the system's converter does not know
+    CharsetFormsWriter forms_{nullptr, ""}; // the file's own forms of characters written in several
     std::string mark_;
     GIConv converter_ = reinterpret_cast<GIConv>(-1);
     bool first_ = true;

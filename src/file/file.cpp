@@ -3,6 +3,7 @@
 
 #include "base/gptr.h"
 #include "base/worker.h"
+#include "file/charset_memory.h"
 #include "file/disk_state.h"
 #include "file/docio.h"
 #include "file/prefetch.h"
@@ -46,6 +47,17 @@ void take_format(DocumentInfo *fi, const DocioText &doc) {
     fi->forced = doc.format.forced ? 1 : 0;
     fi->bom = doc.format.bom;
     fi->lossy = doc.bad_units > 0 ? 1 : 0;
+    fi->forms = doc.format.forms;
+}
+
+// The format to read fi's file in: with no set given, the one the user chose for it before.
+DocioFormat read_format_of(const DocumentInfo *fi, bool detect_again) {
+    DocioFormat format = file_format_of(fi);
+    if (detect_again && !fi->forced)
+        format.charset.clear();
+    if (format.charset.empty())
+        format.remembered = charset_memory_lookup(fi->path);
+    return format;
 }
 
 // The file as it is now, after the text looked over turned out to be another's: read again
@@ -69,20 +81,19 @@ DocioFormat file_format_of(const DocumentInfo *fi) {
     format.lineend = fi->lineend;
     format.kept_lineends = fi->lineend_kept != 0;
     format.bom = fi->bom;
+    format.forms = fi->forms;
     return format;
 }
 
 void file_prefetch(const DocumentInfo *fi) {
     g_return_if_fail(fi != nullptr && fi->path != nullptr);
     // One byte more than the first screen, which is cut there as in the whole text.
-    prefetch_start(fi->path, file_format_of(fi), FIRST_SCREEN_BYTES + 1);
+    prefetch_start(fi->path, read_format_of(fi, false), FIRST_SCREEN_BYTES + 1);
 }
 
 bool file_read_document(DocumentInfo *fi, bool detect_again, DocioText &doc, GError **error) {
     g_return_val_if_fail(fi != nullptr && fi->path != nullptr, false);
-    DocioFormat wanted = file_format_of(fi);
-    if (detect_again && !fi->forced)
-        wanted.charset.clear();
+    const DocioFormat wanted = read_format_of(fi, detect_again);
     DiskState state;
     if (!read_and_decode(fi->path, wanted, doc, state, error))
         return false;
@@ -99,7 +110,8 @@ bool file_take_whole(DocumentInfo *fi, DocioText &doc, GError **error) {
 std::shared_ptr<FileRest> file_rest_for(const DocumentInfo *fi, DocioText &doc) {
     auto rest = std::make_shared<FileRest>();
     rest->path = fi->path;
-    rest->wanted = file_format_of(fi);
+    // Detected anew, as the start's own read would have.
+    rest->wanted = read_format_of(fi, true);
     rest->kept = prefetch_claim_rest(fi->path);
     rest->doc = std::move(doc);
     return rest;
@@ -110,14 +122,10 @@ void file_read_rest(FileRest &rest) {
     rest.kept.reset();
     if (rest.same || worker_cancelled())
         return;
-    // Detected anew, as the start's own read would have.
-    DocioFormat wanted = rest.wanted;
-    if (!wanted.forced)
-        wanted.charset.clear();
     DocioText doc;
     DocioDisk disk;
     try {
-        if (docio_load(rest.path.c_str(), wanted, doc, disk, rest.error.out()))
+        if (docio_load(rest.path.c_str(), rest.wanted, doc, disk, rest.error.out()))
             rest.doc = std::move(doc);
         else
             rest.doc = DocioText();

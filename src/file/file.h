@@ -28,9 +28,9 @@ struct FileRest {
     std::string path;
     DocioFormat wanted;
     std::shared_ptr<Prefetch> kept; // null: the file must be read again
-    DocioText doc;                      // the start given, then the whole text
-    bool same = false;                  // the whole is the file as looked over
-    GErrorOut error;                    // why the file could not be read again
+    DocioText doc;                  // the start given, then the whole text
+    bool same = false;              // the whole is the file as looked over
+    GErrorOut error;                // why the file could not be read again
 };
 // What file_read_rest needs for fi's document whose start is doc (taken from it).
 std::shared_ptr<FileRest> file_rest_for(const DocumentInfo *fi, DocioText &doc);

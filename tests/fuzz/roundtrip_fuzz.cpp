@@ -10,8 +10,9 @@
 // - in a stateful set (ISO-2022-JP and its kin): one text has several spellings of escapes,
 //   and the converter writes its own;
 // - in the sets marked "not one to one" below: "UTF-16" and "UTF-32" read the byte order
-//   mark and write their own one in the machine's order, and the East Asian multi-byte sets
-//   map several byte sequences to one character.
+//   mark and write their own one in the machine's order.
+// The sets that read several byte sequences as one character (CP932, GB18030, CP1258, ...) give
+// each character the bytes the file had.
 // Falling back to ISO-8859-1 is no exception: it reads every byte as one character and writes
 // it back as that byte.
 //
@@ -33,12 +34,14 @@ struct Set {
     bool one_to_one;
 };
 constexpr Set SETS[] = {
-    {"", true},           {"", true},         {"", true},
-    {"", true},           {"UTF-8", true},    {"UTF-16LE", true},
-    {"UTF-16BE", true},   {"UTF-32LE", true}, {"UTF-32BE", true},
-    {"KOI8-R", true},     {"CP1251", true},   {"ISO-8859-5", true},
-    {"CP1252", true},     {"UTF-16", false},  {"UTF-32", false},
-    {"SHIFT_JIS", false}, {"GB18030", false}, {"ISO-2022-JP", false},
+    {"", true},           {"", true},          {"", true},
+    {"", true},           {"UTF-8", true},     {"UTF-16LE", true},
+    {"UTF-16BE", true},   {"UTF-32LE", true},  {"UTF-32BE", true},
+    {"KOI8-R", true},     {"CP1251", true},    {"ISO-8859-5", true},
+    {"CP1252", true},     {"UTF-16", false},   {"UTF-32", false},
+    {"SHIFT_JIS", false}, {"GB18030", true},   {"ISO-2022-JP", false},
+    {"CP932", true},      {"EUC-JP-MS", true}, {"BIG5", true},
+    {"BIG5-HKSCS", true}, {"EUC-TW", true},    {"CP1258", true},
 };
 
 bool stateful(const std::string &charset) {

@@ -115,6 +115,37 @@ TEST_F(SaveStreamTest, PiecesGiveTheBytesOfTheWholeText) {
     }
 }
 
+// Characters CP932 writes in two forms keep the file's own, both on the way through a new
+// file and in place, however the text is cut into pieces.
+TEST_F(SaveStreamTest, PiecesKeepTheFilesOwnForms) {
+    ASSERT_TRUE(locale_fixed);
+    std::string bytes;
+    for (int line = 0; line < 40; line++)
+        bytes += "\xFA\x4A \x87\x54 \xED\x40 \xFA\x5C ascii\n"; // each of two characters, both ways
+    DocioFormat wanted;
+    wanted.charset = "CP932";
+    DocioText doc;
+    GErrorOut error;
+    ASSERT_TRUE(docio_decode(bytes, wanted, "f.txt", doc, error.out()));
+    for (bool in_place : {false, true}) {
+        for (gsize piece : {gsize(1), EDGE - 1, EDGE, EDGE + 1, gsize(1) << 20}) {
+            SCOPED_TRACE((in_place ? "in place, pieces of " : "pieces of ") +
+                         std::to_string(piece));
+            write_file(path("f.txt"), "old bytes\n");
+            if (in_place) {
+                ASSERT_EQ(link(path("f.txt").c_str(), path("link.txt").c_str()), 0);
+            }
+            DocioStringSource text(doc.text, piece);
+            DocioDisk disk;
+            ASSERT_TRUE(
+                docio_write_text(path("f.txt").c_str(), text, doc.format, disk, error.out()))
+                << error->message;
+            EXPECT_EQ(file_bytes(path("f.txt")), bytes);
+            unlink(path("link.txt").c_str());
+        }
+    }
+}
+
 // A file with two names is rewritten in place, after the text has been read through for its
 // copy: the same bytes, under both names.
 TEST_F(SaveStreamTest, InPlaceGivesTheSameBytes) {
