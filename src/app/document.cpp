@@ -308,6 +308,12 @@ bool load_passes(const GdkEvent *event) {
 
 // --- The load ------------------------------------------------------------------------------
 
+gboolean cb_after_load(gpointer) {
+    for (auto &fn : std::exchange(after_load, {}))
+        fn();
+    return G_SOURCE_REMOVE;
+}
+
 void stop_load() {
     if (!load.active)
         return;
@@ -317,8 +323,9 @@ void stop_load() {
     load = LoadState();
     drafting_hold(FALSE);
     input_hold_release(load_passes);
-    for (auto &fn : std::exchange(after_load, {}))
-        fn();
+    // Once the text that went in is let go, which the work waiting may not add memory to.
+    if (!after_load.empty())
+        g_idle_add_full(PRIORITY_AHEAD_OF_LAYOUT, cb_after_load, nullptr, nullptr);
 }
 
 gboolean cb_check_disk(gpointer) {
@@ -359,6 +366,8 @@ void take_rest(FileRest &rest);
 // The rest is read only now, so that its read takes no core from the first screen.
 void cb_first_screen_drawn(gpointer) {
     load.drawn = true;
+    // The frame reaches the X server before the rest's read takes the cores.
+    gdk_flush();
     if (std::shared_ptr<FileRest> rest = std::move(load.rest)) {
         load.rest_job = worker_run(
             "rest", load.owner, [rest] { file_read_rest(*rest); }, [rest] { take_rest(*rest); });
@@ -556,7 +565,7 @@ bool document_loading() {
 }
 
 void document_after_load(std::function<void()> fn) {
-    if (load.active)
+    if (load.active || !after_load.empty())
         after_load.push_back(std::move(fn));
     else
         fn();
