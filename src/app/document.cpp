@@ -279,6 +279,8 @@ bool pointer_well_inside(GdkWindow *window, gdouble x, gdouble y) {
 }
 
 bool load_passes(const GdkEvent *event) {
+    if (input_hold_is_drop(event))
+        return false;
     switch (event->type) {
     case GDK_KEY_PRESS:
         return !reaches_the_end(&event->key) && view_well_inside();
@@ -294,13 +296,6 @@ bool load_passes(const GdkEvent *event) {
         // A selection dragged towards the end waits.
         return !(event->motion.state & GDK_BUTTON1_MASK) || !in_text_window(event->motion.window) ||
                pointer_well_inside(event->motion.window, event->motion.x, event->motion.y);
-    case GDK_DRAG_ENTER:
-    case GDK_DRAG_LEAVE:
-    case GDK_DRAG_MOTION:
-    case GDK_DRAG_STATUS:
-    case GDK_DROP_START:
-    case GDK_DROP_FINISHED:
-        return false;
     default:
         return true; // releases, scrolling, focus, crossing, the window's closing
     }

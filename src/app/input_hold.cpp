@@ -36,16 +36,10 @@ bool is_input(const GdkEvent *event) {
     case GDK_LEAVE_NOTIFY:
     case GDK_FOCUS_CHANGE:
     case GDK_DELETE:
-    case GDK_DRAG_ENTER:
-    case GDK_DRAG_LEAVE:
-    case GDK_DRAG_MOTION:
-    case GDK_DRAG_STATUS:
-    case GDK_DROP_START:
-    case GDK_DROP_FINISHED:
     case GDK_CLIENT_EVENT:
         return true;
     default:
-        return false; // drawing, sizes, properties, selections go on
+        return input_hold_is_drop(event); // drawing, sizes, properties, selections go on
     }
 }
 
@@ -158,6 +152,20 @@ void input_hold_defer(std::function<void()> command) {
         return;
     }
     hold.held.push_back({nullptr, std::move(command)});
+}
+
+bool input_hold_is_drop(const GdkEvent *event) {
+    switch (event->type) {
+    case GDK_DRAG_ENTER:
+    case GDK_DRAG_LEAVE:
+    case GDK_DRAG_MOTION:
+    case GDK_DRAG_STATUS:
+    case GDK_DROP_START:
+    case GDK_DROP_FINISHED:
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool input_hold_active() {

@@ -19,5 +19,7 @@ void input_hold_start(GtkWidget *window, InputHoldTest passes = nullptr);
 void input_hold_release(InputHoldTest passes = nullptr);
 // Puts command in line behind the input held so far; it runs at once when nothing is held.
 void input_hold_defer(std::function<void()> command);
+// Whether event belongs to a drag over the window or a drop onto it.
+bool input_hold_is_drop(const GdkEvent *event);
 // Whether input is being held, or held input is waiting to be handed on.
 bool input_hold_active();

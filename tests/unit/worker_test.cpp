@@ -12,6 +12,7 @@
 #include <atomic>
 #include <gtest/gtest.h>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -35,30 +36,35 @@ TEST_F(WorkerTest, ResultsComeBackToTheOwnerOnly) {
     EXPECT_TRUE(worker_owner_current(WORKER_FOR_PROGRAM));
 }
 
-// Last in this program: nothing runs after the stop.
-TEST_F(WorkerTest, ZzEveryKindStopsAtTheEnd) {
+// Every kind of worker running at the end is stopped and joined, and none starts after it. In
+// a process of its own: nothing of this program's runs once its workers have stopped.
+TEST_F(WorkerTest, EveryKindStopsAtTheEnd) {
     std::string text;
     while (text.size() < (gsize(24) << 20))
         text += "a line of text that the workers read, café\n";
     const std::string file = path("large.txt");
     write_file(file, text);
-    g_setenv("XDG_DATA_HOME", path("data").c_str(), TRUE);
-    g_set_prgname("vellit");
-    g_set_application_name("Vellit");
-    prefetch_start(file.c_str(), DocioFormat(), 1000);
-    DiskState state{};
-    disk_state_take_read(&state, file.c_str());
-    recent_add_file(file.c_str(), 30, nullptr);
-    std::atomic<bool> stopped{false};
-    worker_run("waits", WORKER_FOR_PROGRAM, [&] {
-        while (!worker_cancelled())
-            g_usleep(1000);
-        stopped = true;
-    });
-    worker_stop_all();
-    EXPECT_TRUE(stopped);
-    EXPECT_EQ(worker_running(), 0u);
-    EXPECT_EQ(worker_run("late", WORKER_FOR_PROGRAM, [] {}), 0u) << "started after the stop";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            g_setenv("XDG_DATA_HOME", path("data").c_str(), TRUE);
+            g_set_prgname("vellit");
+            g_set_application_name("Vellit");
+            prefetch_start(file.c_str(), DocioFormat(), 1000);
+            DiskState state{};
+            disk_state_take_read(&state, file.c_str());
+            recent_add_file(file.c_str(), 30, nullptr);
+            std::atomic<bool> stopped{false};
+            worker_run("waits", WORKER_FOR_PROGRAM, [&] {
+                while (!worker_cancelled())
+                    g_usleep(1000);
+                stopped = true;
+            });
+            worker_stop_all();
+            const bool late = worker_run("late", WORKER_FOR_PROGRAM, [] {}) != 0;
+            _exit(stopped && worker_running() == 0 && !late ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace
