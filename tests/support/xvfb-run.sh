@@ -22,7 +22,9 @@ unset WAYLAND_DISPLAY
 export XDG_CONFIG_HOME="$dir/config"
 # The list of recently used files lives there.
 export XDG_DATA_HOME="$dir/data"
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"
+# Drafts, kept copies and the remembered character sets.
+export XDG_STATE_HOME="$dir/state"
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_STATE_HOME"
 if [ "$wm" = 1 ]; then
   # Openbox runs its --startup command once it manages windows; a window mapped earlier,
   # while it is still starting, can be left unmanaged and never shown.
