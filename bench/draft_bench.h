@@ -24,7 +24,7 @@ inline std::string make_text(size_t bytes) {
 
 inline std::string own_draft() {
     GErrorOut error;
-    return draft_file_for(statedir_folder("drafts", error.out()), statedir_own_stamp());
+    return draft_file_for(statedir_folder("drafts", error.out()), statedir_own_stamp()).path();
 }
 
 // The program's window, drafts attached and the view focused, once it is on the screen.

@@ -14,6 +14,7 @@
 #include "base/state.h"
 #include "file/file.h"
 #include "search/replace.h"
+#include "search/replace_all.h"
 #include "search/search.h"
 #include "support/temp_dir.h"
 #include "view/hlight.h"
@@ -154,6 +155,65 @@ void report(const Pair &p) {
            median(p.bare) * 1e3, median(ratios));
 }
 
+// Replace All of 200,000 occurrences in 20 MB, one on each line, beside the bare loop, each
+// timed from its start until the main loop has nothing left to do: the view's laying out of
+// the changed lines is part of the work.
+constexpr int IDLE_OCCURRENCES = 200000;
+
+std::string make_replace_document() {
+    const std::string line = std::string(40, 'x') + WORD + std::string(54, 'x') + "\n";
+    std::string doc;
+    doc.reserve(line.size() * IDLE_OCCURRENCES);
+    for (int i = 0; i < IDLE_OCCURRENCES; ++i)
+        doc += line;
+    return doc;
+}
+
+void settle() {
+    while (gtk_events_pending())
+        gtk_main_iteration();
+}
+
+void load_shown(const std::string &doc) {
+    load(doc);
+    GtkTextIter start;
+    start_iter(&start);
+    gtk_text_buffer_place_cursor(buffer(), &start);
+    settle();
+}
+
+gint replace_all_to_idle() {
+    use_search(WORD, 1);
+    const gint n = replace_all_occurrences(buffer(), pub->mw->view);
+    if (!hlight_check_searched())
+        hlight_toggle_searched(buffer());
+    undo_set_sequency(FALSE);
+    settle();
+    return n;
+}
+
+void bench_replace_to_idle(int runs) {
+    const std::string doc = make_replace_document();
+    Pair p{"Replace all 200,000 in 20 MB, to idle"};
+    std::vector<double> ratios;
+    for (int r = 0; r < runs; ++r) {
+        load_shown(doc);
+        p.bare.push_back(seconds([] {
+            bare_replace();
+            settle();
+        }));
+        load_shown(doc);
+        gint n = 0;
+        p.ours.push_back(seconds([&] { n = replace_all_to_idle(); }));
+        if (n != IDLE_OCCURRENCES)
+            abort();
+        ratios.push_back(p.ours.back() / p.bare.back());
+    }
+    report(p);
+    printf("%-44s ratios %.3f-%.3f\n", "", *std::min_element(ratios.begin(), ratios.end()),
+           *std::max_element(ratios.begin(), ratios.end()));
+}
+
 int run_buffer_cases(int runs) {
     app_state_create();
     pub->mw = create_main_window();
@@ -202,6 +262,7 @@ int run_buffer_cases(int runs) {
         report(*p);
     if (!undo_restores)
         printf("note: Undo did not restore the document\n");
+    bench_replace_to_idle(runs);
     return 0;
 }
 

@@ -5,6 +5,7 @@
 #include "app/disk_watch.h"
 #include "app/document.h"
 #include "app/drafting.h"
+#include "app/piped_input.h"
 #include "app/spawn.h"
 #include "base/dialog.h"
 #include "base/gptr.h"
@@ -91,6 +92,23 @@ void on_file_open() {
         document_open(std::move(fi));
 }
 
+gint check_reload_modification() {
+    if (!gtk_text_buffer_get_modified(pub->mw->buffer))
+        return 0;
+    GCharPtr name(get_file_basename(pub->fi->path, FALSE));
+    // TRANSLATORS: The button that reads the file again, in a question and in the bar that
+    // tells of another program's change.
+    const gchar *reload = _("_Reload");
+    const gint answer = run_dialog_message_confirm(
+        pub->mw->window, reload, TRUE,
+        // TRANSLATORS: Asked before the document is read again from its file when it has
+        // unsaved changes; %s is the file's name. The buttons are Cancel and "_Reload".
+        _("Reload '%s' from its file? The changes in this window would be replaced; Undo "
+          "brings them back."),
+        name.get());
+    return answer == GTK_RESPONSE_ACCEPT ? 0 : -1;
+}
+
 void on_file_reload() {
     const gchar *path = pub->fi->path;
     // The file may have gone since the item was made sensitive: then the title and the item
@@ -99,17 +117,8 @@ void on_file_reload() {
         force_call_cb_modified_changed(pub->mw->view);
         return;
     }
-    if (gtk_text_buffer_get_modified(pub->mw->buffer)) {
-        GCharPtr name(get_file_basename(path, FALSE));
-        // TRANSLATORS: Asked by File -> Reload when the document has unsaved changes; %s is
-        // the file's name. The buttons are No, Cancel and Yes.
-        if (run_dialog_message_question(pub->mw->window,
-                                        _("Reload '%s' from its file? The changes in this window "
-                                          "would be replaced; Undo brings them back."),
-                                        name.get()) != GTK_RESPONSE_YES)
-            return;
-    }
-    document_reload();
+    if (check_reload_modification() == 0)
+        document_reload();
 }
 
 gint on_file_save() {
@@ -149,7 +158,7 @@ void on_file_close() {
 }
 
 gboolean on_file_quit(GtkWidget *, GdkEvent *, gpointer) {
-    if (check_text_modification() != 0)
+    if (piped_input_before_quit() != 0 || check_text_modification() != 0)
         return TRUE;
     // The changes are given up (No), so is their draft.
     drafting_discard();

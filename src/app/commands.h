@@ -6,6 +6,9 @@
 
 // 0 when the document may be discarded, -1 when the caller must stop.
 gint check_text_modification();
+// 0 when the document may be read again from its file (it is not modified, or the user
+// answered Reload: Undo takes the reread back), -1 when the caller must stop.
+gint check_reload_modification();
 
 void on_file_new();
 void on_file_open();
@@ -17,7 +20,8 @@ gint on_file_save_as();
 void on_file_print_preview();
 void on_file_print();
 void on_file_close();
-// Also the main window's "delete-event" handler: TRUE when the quit was cancelled.
+// Also the main window's "delete-event" handler: TRUE when the quit was cancelled (by the
+// question about piped text not yet inserted, or by the save-changes question).
 gboolean on_file_quit(GtkWidget *widget = nullptr, GdkEvent *event = nullptr,
                       gpointer data = nullptr);
 void on_edit_undo();

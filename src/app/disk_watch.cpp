@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Another program's changes to the open file: looked for when the main window gains the focus
-// and before each save.
+// and told in a bar above the text, and looked for again before each save.
 #include "app/disk_watch.h"
 
 #include "app/document.h"
 #include "base/dialog.h"
 #include "base/gptr.h"
 #include "base/i18n.h"
+#include "base/notice.h"
 #include "base/state.h"
 #include "file/disk_state.h"
 #include "file/filename.h"
@@ -15,9 +16,14 @@
 
 namespace {
 
+constexpr char NOTICE_KEY[] = "disk";
+constexpr gint RESPONSE_RELOAD = 1;
+constexpr gint RESPONSE_KEEP = 2;
+
 struct WatchState {
     guint idle = 0;
     bool asking = false;
+    DiskChange told = DISK_SAME; // what the bar tells; DISK_SAME: no bar
 };
 WatchState watch;
 
@@ -29,16 +35,63 @@ gint ask(const gchar *format) {
     return answer;
 }
 
-void offer_reload() {
-    const gboolean modified = gtk_text_buffer_get_modified(pub->mw->buffer);
-    // TRANSLATORS: %s is the document's file name. The buttons are No, Cancel and Yes; the
-    // longer question is asked when the document has unsaved changes.
-    gint answer = modified ? ask(_("'%s' was changed by another program. Reload it? The changes "
-                                   "in this window would be replaced; Undo brings them back."))
-                           : ask(_("'%s' was changed by another program. Reload it?"));
-    // Either way the title shows the file as it is now.
-    if (answer != GTK_RESPONSE_YES || document_reload() != 0)
+// A warning where this window holds the only copy of a text: changes a reload would replace,
+// or a file that has gone.
+GtkMessageType bar_type() {
+    const bool only_here =
+        watch.told == DISK_MISSING || gtk_text_buffer_get_modified(pub->mw->buffer);
+    return only_here ? GTK_MESSAGE_WARNING : GTK_MESSAGE_INFO;
+}
+
+void hide_bar() {
+    watch.told = DISK_SAME;
+    notice_hide(pub->mw->window, NOTICE_KEY);
+}
+
+void show_missing();
+
+// The bar's Reload needs no question of its own: it is the answer, and Undo takes it back.
+void reload_from_bar() {
+    if (!g_file_test(pub->fi->path, G_FILE_TEST_EXISTS)) {
+        show_missing();
         force_call_cb_modified_changed(pub->mw->view);
+        return;
+    }
+    // Either way the title shows the file as it is now.
+    if (document_reload() != 0)
+        force_call_cb_modified_changed(pub->mw->view);
+}
+
+void cb_answered(gint response, gpointer) {
+    watch.told = DISK_SAME;
+    if (response == RESPONSE_RELOAD)
+        reload_from_bar();
+}
+
+void show_changed() {
+    watch.told = DISK_CHANGED;
+    GCharPtr name(get_file_basename(pub->fi->path, FALSE));
+    notice_ask(pub->mw->window, NOTICE_KEY, bar_type(),
+               {{_("_Reload"), RESPONSE_RELOAD},
+                // TRANSLATORS: The button of the bar below that keeps the window's text as
+                // it is, leaving the file to the other program.
+                {_("_Keep This Text"), RESPONSE_KEEP}},
+               cb_answered, nullptr,
+               // TRANSLATORS: In a bar above the text; %s is the document's file name. The
+               // buttons are "_Reload" and "_Keep This Text".
+               _("'%s' was changed by another program."), name.get());
+}
+
+void show_missing() {
+    watch.told = DISK_MISSING;
+    GCharPtr name(get_file_basename(pub->fi->path, FALSE));
+    notice_ask(pub->mw->window, NOTICE_KEY, bar_type(), {{GTK_STOCK_CLOSE, GTK_RESPONSE_CLOSE}},
+               cb_answered, nullptr,
+               // TRANSLATORS: In a bar above the text, with a Close button; %s is the
+               // document's file name.
+               _("'%s' was deleted or moved by another program. Its text is now only in this "
+                 "window; Save writes the file again."),
+               name.get());
 }
 
 // Run from the main loop, so that the focus has settled and no handler is half done.
@@ -67,14 +120,32 @@ void disk_watch_check() {
         return;
     switch (disk_state_check(&pub->fi->disk, pub->fi->path, DISK_SINCE_SEEN)) {
     case DISK_CHANGED:
-        offer_reload();
+        show_changed();
+        // The title shows the file as it is now (one made read-only, for one).
+        force_call_cb_modified_changed(pub->mw->view);
         break;
     case DISK_MISSING:
+        show_missing();
         force_call_cb_modified_changed(pub->mw->view);
         break;
     case DISK_SAME:
+        // Changed back as it was read: nothing is left to tell.
+        if (watch.told != DISK_SAME && disk_state_as_loaded(&pub->fi->disk)) {
+            hide_bar();
+            force_call_cb_modified_changed(pub->mw->view);
+        }
         break;
     }
+}
+
+void disk_watch_refresh() {
+    if (watch.told == DISK_SAME)
+        return;
+    // Read, written or replaced since: what the bar told is no longer so.
+    if (disk_state_as_loaded(&pub->fi->disk))
+        hide_bar();
+    else
+        notice_set_type(pub->mw->window, NOTICE_KEY, bar_type());
 }
 
 gint disk_watch_before_save() {

@@ -12,7 +12,6 @@
 #include "view/priority.h"
 #include "view/textcopy.h"
 
-#include <glib/gstdio.h>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -24,7 +23,7 @@ constexpr guint DRAFT_DELAY_MS = 1500;
 constexpr gint64 COPY_STEP_US = 8000;
 
 struct Job {
-    std::string folder;
+    StateFolder folder;
     ProcessStamp owner;
     DraftMeta meta;
     std::vector<std::string> pieces;
@@ -35,7 +34,7 @@ struct Job {
 struct DraftingState {
     GtkTextBuffer *buffer = nullptr;
     bool attached = false;
-    std::string folder;
+    StateFolder folder; // held for the process, so that the worker may use it too
     bool folder_tried = false;
     bool failure_reported = false;
     guint timer = 0;
@@ -77,7 +76,7 @@ void report_failure(const gchar *reason) {
     g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, cb_show_failure, g_strdup(reason), g_free);
 }
 
-const std::string &folder() {
+const StateFolder &folder() {
     if (!drafting.folder_tried) {
         drafting.folder_tried = true;
         GErrorOut error;
@@ -114,14 +113,14 @@ void write_in_thread(GTask *task, gpointer, gpointer data, GCancellable *) {
     GError *error = nullptr;
     bool ok = false;
     try {
-        const std::string temp =
+        const StateFile temp =
             draft_write_temp(job->folder, job->owner, job->meta, job->pieces, false, &error);
         if (!temp.empty()) {
             CommitLocker locked(commit_lock);
             if (job->generation == commit_generation) {
                 ok = draft_commit(temp, &error);
             } else {
-                g_unlink(temp.c_str()); // given up meanwhile
+                statedir_remove(temp); // given up meanwhile
                 ok = true;
             }
         }

@@ -31,7 +31,7 @@ void put_back(const SaveguardCopy &copy, const gchar *name) {
 // kept aside for the user, never offered again.
 void report_not_regular(const SaveguardCopy &copy, const gchar *name) {
     GErrorOut error;
-    const std::string aside = saveguard_set_aside(copy, error.out());
+    const StateFile aside = saveguard_set_aside(copy, error.out());
     // TRANSLATORS: %s is the file's name; a save of it was cut short, and something other
     // than a regular file (a folder, a FIFO, a link) is in its place now.
     GCharPtr reason(g_strdup_printf(_("The old text of '%s' cannot be put back: it is no "
@@ -99,7 +99,7 @@ void offer(SaveguardCopy &copy, SaveguardFileState state) {
 
 void interrupted_offer() {
     GErrorOut error;
-    const std::string folder = saveguard_folder(error.out());
+    const StateFolder folder = saveguard_folder(error.out());
     if (folder.empty()) {
         // A folder that exists but is refused may hold what a save left: the user is told.
         if (g_error_matches(error.get(), G_FILE_ERROR, G_FILE_ERROR_PERM))
@@ -108,7 +108,7 @@ void interrupted_offer() {
     }
     for (SaveguardCopy &copy : saveguard_sweep(folder)) {
         // Another start may have taken it meanwhile.
-        if (!saveguard_adopt(copy, folder, statedir_own_stamp(), nullptr))
+        if (!saveguard_adopt(copy, statedir_own_stamp(), nullptr))
             continue;
         const SaveguardFileState state = saveguard_file_state(copy);
         // Killed before the file was touched, or after it was complete: nothing to ask.

@@ -136,8 +136,11 @@ int main(int argc, char **argv) {
     g_set_application_name("Vellit");
 
     startup_create_window();
+    // Told over the window, once the window manager has placed it.
     if (!file.refused.empty())
-        dnd_report_refused(pub->mw->view, {file.refused});
+        window_when_shown(G_PRIORITY_DEFAULT_IDLE, [refused = file.refused] {
+            dnd_report_refused(pub->mw->view, {refused});
+        });
     interrupted_offer();
     startup_load_document(file.from_stdin || stdin_reader_has_input(), jump_linenum, column);
     set_main_window_title();

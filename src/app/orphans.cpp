@@ -6,6 +6,7 @@
 #include "app/input_hold.h"
 #include "app/recovery.h"
 #include "app/spawn.h"
+#include "app/window.h"
 #include "base/dialog.h"
 #include "base/gptr.h"
 #include "base/notice.h"
@@ -16,7 +17,6 @@
 #include "file/stdin_reader.h"
 #include "view/priority.h"
 
-#include <glib/gstdio.h>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -24,15 +24,11 @@
 namespace {
 
 constexpr guint STDIN_RECHECK_MS = 50;
-// Should the window not be mapped by then (a start minimized), the offer comes all the same.
-constexpr guint MAP_WAIT_MS = 2000;
 
 struct OrphansState {
     std::string handed_over; // a draft file named by the process that started this one
     bool recovered_here = false;
     bool held = false; // input to the window waits until the offer is over
-    gulong map_handler = 0;
-    guint map_timeout = 0;
 };
 
 OrphansState orphans;
@@ -43,19 +39,9 @@ struct Offered {
     DraftMeta meta;
 };
 
-bool same_file(const std::string &a, const char *b) {
-    GCharPtr ca(g_canonicalize_filename(a.c_str(), nullptr));
-    GCharPtr cb(g_canonicalize_filename(b, nullptr));
-    if (g_strcmp0(ca.get(), cb.get()) == 0)
-        return true;
-    GStatBuf sa, sb;
-    return g_stat(ca.get(), &sa) == 0 && g_stat(cb.get(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
-}
-
 void report_and_set_aside(const DraftEntry &entry, const GError *error) {
     GErrorOut aside_error;
-    const std::string aside = draft_set_aside(entry.file, aside_error.out());
+    const StateFile aside = draft_set_aside(entry.file, aside_error.out());
     GCharPtr reason(aside_error ? g_strconcat(error->message, "\n", aside_error->message, nullptr)
                                 : g_strdup(error->message));
     recovery_report_unusable(pub->mw->window, reason.get(), aside);
@@ -82,7 +68,7 @@ void load_recovered(const DraftMeta &meta, std::string text) {
         // The recovery question has told of a change, which the look at focus-in need not
         // tell again; Save still asks.
         disk_state_check(&fi->disk, meta.path.c_str(), DISK_SINCE_SEEN);
-    } else if (fi->path && pub->fi->path && same_file(meta.path, pub->fi->path))
+    } else if (fi->path && pub->fi->path && filename_same_file(meta.path.c_str(), pub->fi->path))
         fi->disk = pub->fi->disk;
     DocumentText recovered;
     recovered.doc.text = std::move(text);
@@ -90,7 +76,7 @@ void load_recovered(const DraftMeta &meta, std::string text) {
     document_make_current(std::move(fi), DocumentFill::RECOVERED, std::move(recovered));
 }
 
-void recover_here(const DraftEntry &entry, const std::string &folder) {
+void recover_here(const DraftEntry &entry) {
     DraftMeta meta;
     std::string text;
     GErrorOut error;
@@ -101,13 +87,13 @@ void recover_here(const DraftEntry &entry, const std::string &folder) {
     load_recovered(meta, std::move(text));
     orphans.recovered_here = true;
     // The draft is this process's own from now on, so no moment passes without one.
-    if (!draft_adopt(entry, folder, statedir_own_stamp(), error.out()))
+    if (!draft_adopt(entry, statedir_own_stamp(), error.out()))
         g_warning("%s", error->message);
 }
 
 void recover_in_new_process(const DraftEntry &entry) {
     save_config_file();
-    spawn_vellit_with_env(ORPHANS_HANDOVER_VARIABLE, entry.file.c_str());
+    spawn_vellit_with_env(ORPHANS_HANDOVER_VARIABLE, entry.file.path().c_str());
 }
 
 // Whether another program has written the draft's file since its text was read from it.
@@ -118,16 +104,16 @@ bool file_changed_since(const DraftMeta &meta) {
     return disk_state_check(&base, meta.path.c_str(), DISK_SINCE_LOADED) == DISK_CHANGED;
 }
 
-void take(const std::vector<Offered> &offered, const std::string &folder) {
+void take(const std::vector<Offered> &offered) {
     for (const Offered &o : offered) {
         if (orphans.recovered_here)
             recover_in_new_process(o.entry);
         else
-            recover_here(o.entry, folder);
+            recover_here(o.entry);
     }
 }
 
-void offer(const std::vector<Offered> &offered, const std::string &folder) {
+void offer(const std::vector<Offered> &offered) {
     gint answer;
     if (offered.size() == 1) {
         const DraftMeta &meta = offered[0].meta;
@@ -141,10 +127,10 @@ void offer(const std::vector<Offered> &offered, const std::string &folder) {
         answer = recovery_ask_many(pub->mw->window, items);
     }
     if (answer == GTK_RESPONSE_YES)
-        take(offered, folder);
+        take(offered);
     else if (answer == GTK_RESPONSE_NO)
         for (const Offered &o : offered)
-            g_unlink(o.entry.file.c_str());
+            statedir_remove(o.entry.file);
     // Cancel: kept for a later start.
 }
 
@@ -156,14 +142,15 @@ bool document_is_blank() {
 // The drafts for this start, each checked whole first: a damaged one is told and set aside,
 // never offered. Whose file a draft with a broken record was cannot be told, so only a start
 // without a file reports it.
-std::vector<Offered> drafts_to_offer(const std::string &folder, bool blank) {
+std::vector<Offered> drafts_to_offer(const StateFolder &folder, bool blank) {
     std::vector<Offered> offered;
     for (const DraftEntry &entry : draft_list_orphans(folder)) {
         DraftMeta meta;
         GErrorOut error;
         const bool whole = draft_check(entry.file, &meta, error.out());
         const bool record = whole || draft_read_meta(entry.file, &meta, nullptr);
-        const bool ours = blank || (record && meta.has_path && same_file(meta.path, pub->fi->path));
+        const bool ours = blank || (record && meta.has_path &&
+                                    filename_same_file(meta.path.c_str(), pub->fi->path));
         if (!ours)
             continue;
         if (whole)
@@ -179,7 +166,7 @@ void offer_orphans() {
     if (!blank && !pub->fi->path)
         return; // piped text
     GErrorOut error;
-    const std::string folder = statedir_folder("drafts", error.out());
+    const StateFolder folder = statedir_folder("drafts", error.out());
     if (folder.empty()) {
         // A folder there but refused may hold drafts: the user is told why none are offered.
         if (g_error_matches(error.get(), G_FILE_ERROR, G_FILE_ERROR_PERM))
@@ -188,19 +175,26 @@ void offer_orphans() {
     }
     const std::vector<Offered> offered = drafts_to_offer(folder, blank);
     if (!offered.empty())
-        offer(offered, folder);
+        offer(offered);
+}
+
+// Whether path names the folder held open as fd.
+bool is_folder(const char *path, int fd) {
+    struct stat named, held;
+    return stat(path, &named) == 0 && fstat(fd, &held) == 0 && named.st_dev == held.st_dev &&
+           named.st_ino == held.st_ino;
 }
 
 // A handed-over draft is taken only from the drafts folder, and only when its process ended.
 void take_handed_over() {
-    GErrorOut error;
-    const std::string folder = statedir_folder("drafts", error.out());
+    const StateFolder folder = statedir_folder("drafts", nullptr);
     GCharPtr dir(g_path_get_dirname(orphans.handed_over.c_str()));
     GCharPtr base(g_path_get_basename(orphans.handed_over.c_str()));
+    if (folder.empty() || !is_folder(dir.get(), folder.fd))
+        return;
     for (const DraftEntry &entry : draft_list_orphans(folder))
-        if (!folder.empty() && same_file(folder, dir.get()) &&
-            entry.file == folder + G_DIR_SEPARATOR_S + base.get())
-            recover_here(entry, folder);
+        if (entry.file.name == base.get())
+            recover_here(entry);
 }
 
 // Input to the window waits for the offer, and is handled after it in the order it came: a
@@ -230,33 +224,6 @@ gboolean cb_offer(gpointer) {
     return G_SOURCE_REMOVE;
 }
 
-// Once the window is there: ahead of the layout of a long text, behind its first drawing.
-void offer_soon() {
-    if (orphans.map_handler)
-        g_signal_handler_disconnect(pub->mw->window, orphans.map_handler);
-    if (orphans.map_timeout)
-        g_source_remove(orphans.map_timeout);
-    orphans.map_handler = 0;
-    orphans.map_timeout = 0;
-    g_idle_add_full(PRIORITY_AHEAD_OF_LAYOUT, cb_offer, nullptr, nullptr);
-}
-
-gboolean cb_mapped(GtkWidget *, GdkEvent *, gpointer) {
-    offer_soon();
-    return FALSE;
-}
-
-gboolean cb_map_timeout(gpointer) {
-    orphans.map_timeout = 0;
-    offer_soon();
-    return G_SOURCE_REMOVE;
-}
-
-bool window_mapped() {
-    GdkWindow *window = gtk_widget_get_window(pub->mw->window);
-    return window && !(gdk_window_get_state(window) & GDK_WINDOW_STATE_WITHDRAWN);
-}
-
 } // namespace
 
 void orphans_offer_later() {
@@ -268,11 +235,6 @@ void orphans_offer_later() {
     }
     // Piped text is not held up: typing stops its reading, and then no draft is offered.
     hold_document(!stdin_reader_running());
-    if (window_mapped()) {
-        offer_soon();
-        return;
-    }
-    orphans.map_handler =
-        g_signal_connect_after(pub->mw->window, "map-event", G_CALLBACK(cb_mapped), nullptr);
-    orphans.map_timeout = g_timeout_add(MAP_WAIT_MS, cb_map_timeout, nullptr);
+    // Ahead of the layout of a long text, behind the window's first drawing.
+    window_when_shown(PRIORITY_AHEAD_OF_LAYOUT, [] { cb_offer(nullptr); });
 }

@@ -116,12 +116,12 @@ gint recovery_ask_many(GtkWidget *parent, const std::vector<RecoveryItem> &items
     return run_question(parent, text.get(), list.c_str(), GTK_RESPONSE_YES);
 }
 
-void recovery_report_unusable(GtkWidget *parent, const gchar *reason, const std::string &aside) {
+void recovery_report_unusable(GtkWidget *parent, const gchar *reason, const StateFile &aside) {
     if (aside.empty()) {
         run_dialog_message(parent, GTK_MESSAGE_ERROR, "%s", reason);
         return;
     }
-    GCharPtr shown(g_filename_display_name(aside.c_str()));
+    GCharPtr shown(g_filename_display_name(aside.path().c_str()));
     GCharPtr text(g_strdup_printf(_("%s\nIt has been kept as %s."), reason, shown.get()));
     run_dialog_message(parent, GTK_MESSAGE_ERROR, "%s", text.get());
 }

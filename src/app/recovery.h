@@ -2,6 +2,8 @@
 // The questions about work that an ended process left behind in the state folder.
 #pragma once
 
+#include "file/statedir.h"
+
 #include <glib.h>
 #include <gtk/gtk.h>
 #include <string>
@@ -34,6 +36,6 @@ std::vector<std::string> recovery_item_names(const std::vector<RecoveryItem> &it
 // answers as for recovery_ask, for all of them.
 gint recovery_ask_many(GtkWidget *parent, const std::vector<RecoveryItem> &items);
 
-// Tells that what was left behind cannot be used (reason says why) and where it was put aside,
-// so that the user can still look at it.
-void recovery_report_unusable(GtkWidget *parent, const gchar *reason, const std::string &aside);
+// Tells that what was left behind cannot be used (reason says why) and where it was put aside
+// (unless aside is empty), so that the user can still look at it.
+void recovery_report_unusable(GtkWidget *parent, const gchar *reason, const StateFile &aside);

@@ -12,12 +12,10 @@ void startup_create_window();
 // Match highlighting, undo and drag and drop on the main view.
 void startup_attach_features();
 // The file of pub->fi or, when there is no path and read_stdin holds, standard input, read
-// in the main loop and shown when it ends (unless the user has taken the document by then).
-// The cursor then goes to a line (1-based, 0 for none) and column (1-based).
+// in the main loop and shown when it ends (offered in a bar if the user has changed the
+// document by then). The cursor then goes to a line (1-based, 0 for none) and column
+// (1-based).
 void startup_load_document(bool read_stdin, gint line, gint column);
-// The piped-input half of startup_load_document, from fd (standard input for the program):
-// an input or a text of limit bytes or more is refused with a message, leaving the window empty.
-void startup_read_piped(int fd, gsize limit);
 // Cursor to a 1-based line and column (0 or 1 for the start), scrolled into view. A line
 // beyond the end means the last, a negative one too.
 void startup_jump_to_line(gint line, gint column);

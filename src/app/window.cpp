@@ -2,6 +2,7 @@
 #include "app/window.h"
 
 #include "app/commands.h"
+#include "app/disk_watch.h"
 #include "app/menu.h"
 #include "base/gptr.h"
 #include "base/menu_items.h"
@@ -9,6 +10,8 @@
 #include "file/filename.h"
 #include "view/first_frame.h"
 #include "view/view.h"
+
+#include <memory>
 
 namespace {
 
@@ -23,6 +26,7 @@ void set_icon(gpointer window) {
 // is sensitive only while there is a file to read.
 void cb_document_modified(GtkTextBuffer *, gboolean modified) {
     set_main_window_title();
+    disk_watch_refresh();
     const gchar *path = pub->fi->path;
     const bool exists = path && g_file_test(path, G_FILE_TEST_EXISTS);
     menu_sensitivity_from_modified_flag(!exists || modified);
@@ -91,4 +95,60 @@ void set_main_window_title() {
     gtk_window_set_title(GTK_WINDOW(pub->mw->window), title.get());
     if (!window_state.naming)
         window_state.naming = g_idle_add_full(G_PRIORITY_LOW, cb_name_text_area, nullptr, nullptr);
+}
+
+namespace {
+
+// Should the window not be mapped by then, what waits for it comes all the same.
+constexpr guint MAP_WAIT_MS = 2000;
+
+struct ShownWait {
+    gint priority;
+    std::function<void()> fn;
+    gulong map_handler = 0;
+    guint timeout = 0;
+};
+
+gboolean cb_shown_idle(gpointer data) {
+    std::unique_ptr<ShownWait> wait(static_cast<ShownWait *>(data));
+    wait->fn();
+    return G_SOURCE_REMOVE;
+}
+
+void shown_now(ShownWait *wait) {
+    if (wait->map_handler)
+        g_signal_handler_disconnect(pub->mw->window, wait->map_handler);
+    if (wait->timeout)
+        g_source_remove(wait->timeout);
+    g_idle_add_full(wait->priority, cb_shown_idle, wait, nullptr);
+}
+
+gboolean cb_shown_mapped(GtkWidget *, GdkEvent *, gpointer data) {
+    shown_now(static_cast<ShownWait *>(data));
+    return FALSE;
+}
+
+gboolean cb_shown_timeout(gpointer data) {
+    ShownWait *wait = static_cast<ShownWait *>(data);
+    wait->timeout = 0;
+    shown_now(wait);
+    return G_SOURCE_REMOVE;
+}
+
+bool window_mapped() {
+    GdkWindow *window = gtk_widget_get_window(pub->mw->window);
+    return window && !(gdk_window_get_state(window) & GDK_WINDOW_STATE_WITHDRAWN);
+}
+
+} // namespace
+
+void window_when_shown(gint priority, std::function<void()> fn) {
+    auto *wait = new ShownWait{priority, std::move(fn)};
+    if (window_mapped()) {
+        shown_now(wait);
+        return;
+    }
+    wait->map_handler =
+        g_signal_connect_after(pub->mw->window, "map-event", G_CALLBACK(cb_shown_mapped), wait);
+    wait->timeout = g_timeout_add(MAP_WAIT_MS, cb_shown_timeout, wait);
 }

@@ -68,6 +68,21 @@ gint run_dialog_message_question(GtkWidget *parent, const gchar *format, ...) {
     return run_dialog_and_destroy(create_question(parent, text.get()));
 }
 
+gint run_dialog_message_confirm(GtkWidget *parent, const gchar *go, gboolean go_is_default,
+                                const gchar *format, ...) {
+    va_list args;
+    va_start(args, format);
+    GCharPtr text(g_strdup_vprintf(format, args));
+    va_end(args);
+
+    GtkWidget *dialog = create_message_dialog(parent, GTK_MESSAGE_QUESTION, text.get());
+    gtk_dialog_add_buttons(GTK_DIALOG(dialog), GTK_STOCK_CANCEL, GTK_RESPONSE_CANCEL, go,
+                           GTK_RESPONSE_ACCEPT, NULL);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog),
+                                    go_is_default ? GTK_RESPONSE_ACCEPT : GTK_RESPONSE_CANCEL);
+    return run_dialog_and_destroy(dialog);
+}
+
 gint run_dialog_and_destroy(GtkWidget *dialog, const std::function<void(gint response)> &read) {
     g_return_val_if_fail(GTK_IS_DIALOG(dialog), GTK_RESPONSE_NONE);
     // Destroyed also should read throw.

@@ -19,6 +19,11 @@ GtkWidget *create_dialog_message_question(GtkWidget *parent, const gchar *format
 // Builds, runs and destroys a question; returns GTK_RESPONSE_YES, _NO, _CANCEL or
 // _DELETE_EVENT.
 gint run_dialog_message_question(GtkWidget *parent, const gchar *format, ...) G_GNUC_PRINTF(2, 3);
+// A question with the buttons Cancel and go (a stock id, or a label with a mnemonic), which
+// answers GTK_RESPONSE_ACCEPT; Enter answers go when go_is_default, else Cancel. Returns
+// GTK_RESPONSE_ACCEPT, _CANCEL or _DELETE_EVENT.
+gint run_dialog_message_confirm(GtkWidget *parent, const gchar *go, gboolean go_is_default,
+                                const gchar *format, ...) G_GNUC_PRINTF(4, 5);
 // Runs a modal dialog in its own main loop and destroys it, whatever the answer; read, when
 // given, takes what the dialog holds (an entry's text) before it goes. Returns the answer.
 gint run_dialog_and_destroy(GtkWidget *dialog,

@@ -193,6 +193,11 @@ void disk_state_clear(DiskState *state) {
     *state = DiskState{};
 }
 
+bool disk_state_as_loaded(const DiskState *state) {
+    g_return_val_if_fail(state != nullptr, true);
+    return !state->known || same_stat(state->seen, state->loaded);
+}
+
 DiskChange disk_state_check(DiskState *state, const gchar *path, DiskSince since) {
     g_return_val_if_fail(state != nullptr, DISK_SAME);
     DiskStat now;

@@ -35,6 +35,9 @@ void disk_state_take_read(DiskState *state, const gchar *path);
 void disk_state_settle(DiskState *state);
 // Forgets the file, as for an untitled document.
 void disk_state_clear(DiskState *state);
+// Whether the file was, when last looked at, as the program last read or wrote it (so too for
+// a state that knows no file).
+bool disk_state_as_loaded(const DiskState *state);
 // One stat of path, compared; the file is read only when its size is still the one taken. The
 // same bytes with other times count as the same and are taken as the state.
 DiskChange disk_state_check(DiskState *state, const gchar *path, DiskSince since);

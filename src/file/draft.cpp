@@ -13,7 +13,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <glib/gstdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -189,28 +188,28 @@ bool stamp_of(const std::string &name, bool *temporary, ProcessStamp *stamp) {
     return statedir_stamp_from_string(name.substr(0, at).c_str(), stamp);
 }
 
-gint64 modification_time(const std::string &file) {
-    GStatBuf st;
-    if (g_stat(file.c_str(), &st) != 0)
+gint64 modification_time(const StateFile &file) {
+    struct stat st;
+    if (!statedir_stat(file, &st))
         return 0;
     return gint64(st.st_mtim.tv_sec) * G_GINT64_CONSTANT(1000000000) + st.st_mtim.tv_nsec;
 }
 
 } // namespace
 
-std::string draft_file_for(const std::string &folder, const ProcessStamp &owner) {
-    return folder + G_DIR_SEPARATOR_S + statedir_stamp_to_string(owner) + SUFFIX;
+StateFile draft_file_for(const StateFolder &folder, const ProcessStamp &owner) {
+    return StateFile{folder, statedir_stamp_to_string(owner) + SUFFIX};
 }
 
-std::string draft_write_temp(const std::string &folder, const ProcessStamp &owner,
-                             const DraftMeta &meta, const std::vector<std::string> &pieces,
-                             bool sync, GError **error) {
-    std::string temp = draft_file_for(folder, owner) + ".XXXXXX";
-    int fd = g_mkstemp_full(&temp[0], O_WRONLY | O_CLOEXEC, 0600);
+StateFile draft_write_temp(const StateFolder &folder, const ProcessStamp &owner,
+                           const DraftMeta &meta, const std::vector<std::string> &pieces, bool sync,
+                           GError **error) {
+    StateFile temp{folder, std::string()};
+    int fd = statedir_create_temp(folder, draft_file_for(folder, owner).name + ".", &temp.name);
     if (fd < 0) {
         const int saved = errno;
-        statedir_set_file_error(error, saved, folder, _("cannot write the draft"));
-        return std::string();
+        statedir_set_file_error(error, saved, folder.path, _("cannot write the draft"));
+        return StateFile();
     }
     gsize length = 0;
     for (const std::string &p : pieces)
@@ -221,28 +220,32 @@ std::string draft_write_temp(const std::string &folder, const ProcessStamp &owne
         ok = fdwrite_all(fd, pieces[i].data(), pieces[i].size());
     if (!fdwrite_finish(fd, ok, sync)) {
         const int saved = errno;
-        g_unlink(temp.c_str());
-        statedir_set_file_error(error, saved, temp, _("cannot write the draft"));
-        return std::string();
+        statedir_remove(temp);
+        statedir_set_file_error(error, saved, temp.path(), _("cannot write the draft"));
+        return StateFile();
     }
     return temp;
 }
 
-bool draft_commit(const std::string &temp, GError **error) {
-    const std::string final = temp.substr(0, temp.rfind('.'));
-    if (g_rename(temp.c_str(), final.c_str()) != 0) {
+bool draft_commit(const StateFile &temp, GError **error) {
+    const StateFile final{temp.folder, temp.name.substr(0, temp.name.rfind('.'))};
+    if (!statedir_rename(temp.folder, temp.name, final.name)) {
         int saved = errno;
-        g_unlink(temp.c_str());
-        statedir_set_file_error(error, saved, final, _("cannot write the draft"));
+        statedir_remove(temp);
+        statedir_set_file_error(error, saved, final.path(), _("cannot write the draft"));
         return false;
     }
     return true;
 }
 
-bool draft_write(const std::string &folder, const ProcessStamp &owner, const DraftMeta &meta,
+bool draft_write(const StateFolder &folder, const ProcessStamp &owner, const DraftMeta &meta,
                  const std::vector<std::string> &pieces, bool sync, GError **error) {
-    const std::string temp = draft_write_temp(folder, owner, meta, pieces, sync, error);
-    return !temp.empty() && draft_commit(temp, error);
+    const StateFile temp = draft_write_temp(folder, owner, meta, pieces, sync, error);
+    if (temp.empty() || !draft_commit(temp, error))
+        return false;
+    if (sync)
+        statedir_sync(folder);
+    return true;
 }
 
 namespace {
@@ -284,43 +287,39 @@ bool draft_parse(const gchar *data, gsize len, const std::string &name, DraftMet
     return true;
 }
 
-bool draft_read_meta(const std::string &file, DraftMeta *meta, GError **error) {
+bool draft_read_meta(const StateFile &file, DraftMeta *meta, GError **error) {
     std::string head;
     if (!statedir_read_file(file, STATEDIR_MAX_RECORD, &head, nullptr, error))
         return false;
-    return draft_parse(head.data(), head.size(), file, meta, nullptr, error);
+    return draft_parse(head.data(), head.size(), file.path(), meta, nullptr, error);
 }
 
-bool draft_read(const std::string &file, DraftMeta *meta, std::string *text, GError **error) {
+bool draft_read(const StateFile &file, DraftMeta *meta, std::string *text, GError **error) {
     std::string bytes;
     if (!statedir_read_file(file, G_MAXSIZE, &bytes, nullptr, error))
         return false;
-    return parse_checked(bytes.data(), bytes.size(), file, meta, text, error);
+    return parse_checked(bytes.data(), bytes.size(), file.path(), meta, text, error);
 }
 
-bool draft_check(const std::string &file, DraftMeta *meta, GError **error) {
+bool draft_check(const StateFile &file, DraftMeta *meta, GError **error) {
     return draft_read(file, meta, nullptr, error);
 }
 
-std::vector<DraftEntry> draft_list_orphans(const std::string &folder) {
+std::vector<DraftEntry> draft_list_orphans(const StateFolder &folder) {
     std::vector<std::pair<gint64, DraftEntry>> found;
-    GDir *dir = g_dir_open(folder.c_str(), 0, nullptr);
-    if (!dir)
-        return {};
     const ProcessStamp self = statedir_own_stamp();
-    while (const gchar *name = g_dir_read_name(dir)) {
+    for (const std::string &name : statedir_list(folder)) {
         bool temporary = false;
         DraftEntry entry;
+        entry.file = StateFile{folder, name};
         if (!stamp_of(name, &temporary, &entry.owner) || entry.owner == self ||
-            !statedir_is_regular(folder, name) || statedir_stamp_alive(entry.owner))
+            !statedir_is_regular(entry.file) || statedir_stamp_alive(entry.owner))
             continue;
-        entry.file = folder + G_DIR_SEPARATOR_S + name;
         if (temporary)
-            g_unlink(entry.file.c_str());
+            statedir_remove(entry.file);
         else
             found.push_back({modification_time(entry.file), entry});
     }
-    g_dir_close(dir);
     std::stable_sort(found.begin(), found.end(),
                      [](const auto &a, const auto &b) { return a.first < b.first; });
     std::vector<DraftEntry> orphans;
@@ -329,32 +328,32 @@ std::vector<DraftEntry> draft_list_orphans(const std::string &folder) {
     return orphans;
 }
 
-bool draft_adopt(const DraftEntry &entry, const std::string &folder, const ProcessStamp &owner,
-                 GError **error) {
-    const std::string target = draft_file_for(folder, owner);
-    if (g_rename(entry.file.c_str(), target.c_str()) != 0) {
+bool draft_adopt(const DraftEntry &entry, const ProcessStamp &owner, GError **error) {
+    const StateFolder &folder = entry.file.folder;
+    if (!statedir_rename(folder, entry.file.name, draft_file_for(folder, owner).name)) {
         const int saved = errno;
-        statedir_set_file_error(error, saved, entry.file, _("cannot take over the draft"));
+        statedir_set_file_error(error, saved, entry.file.path(), _("cannot take over the draft"));
         return false;
     }
     return true;
 }
 
-std::string draft_set_aside(const std::string &file, GError **error) {
-    std::string base =
-        ends_with(file, SUFFIX) ? file.substr(0, file.size() - strlen(SUFFIX)) : file;
-    std::string target = base + ASIDE_SUFFIX;
-    for (int i = 1; g_file_test(target.c_str(), G_FILE_TEST_EXISTS); i++)
-        target = base + "-" + std::to_string(i) + ASIDE_SUFFIX;
-    if (g_rename(file.c_str(), target.c_str()) != 0) {
+StateFile draft_set_aside(const StateFile &file, GError **error) {
+    const std::string &name = file.name;
+    const std::string base =
+        ends_with(name, SUFFIX) ? name.substr(0, name.size() - strlen(SUFFIX)) : name;
+    StateFile target{file.folder, base + ASIDE_SUFFIX};
+    struct stat st;
+    for (int i = 1; statedir_stat(target, &st); i++)
+        target.name = base + "-" + std::to_string(i) + ASIDE_SUFFIX;
+    if (!statedir_rename(file.folder, name, target.name)) {
         const int saved = errno;
-        statedir_set_file_error(error, saved, file, _("cannot set the draft aside"));
-        return std::string();
+        statedir_set_file_error(error, saved, file.path(), _("cannot set the draft aside"));
+        return StateFile();
     }
     return target;
 }
 
-bool draft_remove(const std::string &folder, const ProcessStamp &owner) {
-    const std::string file = draft_file_for(folder, owner);
-    return g_unlink(file.c_str()) == 0 || errno == ENOENT;
+bool draft_remove(const StateFolder &folder, const ProcessStamp &owner) {
+    return statedir_remove(draft_file_for(folder, owner)) || errno == ENOENT;
 }

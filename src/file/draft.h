@@ -28,23 +28,23 @@ struct DraftMeta {
 
 // A draft found in the folder: its file and the process that wrote it.
 struct DraftEntry {
-    std::string file;
+    StateFile file;
     ProcessStamp owner;
 };
 
 // The file that holds the draft of owner's document.
-std::string draft_file_for(const std::string &folder, const ProcessStamp &owner);
+StateFile draft_file_for(const StateFolder &folder, const ProcessStamp &owner);
 
 // Writes the draft's bytes (text given in pieces) to a new temporary file beside the draft of
-// owner, mode 0600; with sync, flushed to the disk. Returns its name, or empty with error set
-// (and nothing left behind).
-std::string draft_write_temp(const std::string &folder, const ProcessStamp &owner,
-                             const DraftMeta &meta, const std::vector<std::string> &pieces,
-                             bool sync, GError **error);
+// owner, mode 0600; with sync, flushed to the disk. Returns it, or empty with error set (and
+// nothing left behind).
+StateFile draft_write_temp(const StateFolder &folder, const ProcessStamp &owner,
+                           const DraftMeta &meta, const std::vector<std::string> &pieces, bool sync,
+                           GError **error);
 // Puts a temporary file in place of the draft it was written for, atomically.
-bool draft_commit(const std::string &temp, GError **error);
-// Both steps at once.
-bool draft_write(const std::string &folder, const ProcessStamp &owner, const DraftMeta &meta,
+bool draft_commit(const StateFile &temp, GError **error);
+// Both steps at once; with sync, the folder is flushed too.
+bool draft_write(const StateFolder &folder, const ProcessStamp &owner, const DraftMeta &meta,
                  const std::vector<std::string> &pieces, bool sync, GError **error);
 
 // A draft's bytes held in memory (name is for messages); without text, only the record is
@@ -53,21 +53,20 @@ bool draft_parse(const gchar *data, gsize len, const std::string &name, DraftMet
                  std::string *text, GError **error);
 // The record only, without reading the text; false (error set) for a file that is not a
 // draft or cannot be read.
-bool draft_read_meta(const std::string &file, DraftMeta *meta, GError **error);
+bool draft_read_meta(const StateFile &file, DraftMeta *meta, GError **error);
 // Record and text; false (error set) for a damaged draft: a broken record, a text cut short or
 // not in UTF-8, a file that is not a regular one of the user's own.
-bool draft_read(const std::string &file, DraftMeta *meta, std::string *text, GError **error);
+bool draft_read(const StateFile &file, DraftMeta *meta, std::string *text, GError **error);
 // The same checks of the whole draft, keeping only the record: before the draft is offered.
-bool draft_check(const std::string &file, DraftMeta *meta, GError **error);
+bool draft_check(const StateFile &file, DraftMeta *meta, GError **error);
 
 // Drafts (regular files only) whose process is no longer running, oldest first. Temporary files
 // that such a process left behind are removed on the way; a live process's files are never touched.
-std::vector<DraftEntry> draft_list_orphans(const std::string &folder);
+std::vector<DraftEntry> draft_list_orphans(const StateFolder &folder);
 // Renames a draft so that it belongs to owner (a process taking over the text).
-bool draft_adopt(const DraftEntry &entry, const std::string &folder, const ProcessStamp &owner,
-                 GError **error);
+bool draft_adopt(const DraftEntry &entry, const ProcessStamp &owner, GError **error);
 // Moves a damaged draft out of the way under a name that is never listed again; returns the
-// new name, or empty with error set.
-std::string draft_set_aside(const std::string &file, GError **error);
+// new file, or empty with error set.
+StateFile draft_set_aside(const StateFile &file, GError **error);
 // Removes owner's draft; true when none is left.
-bool draft_remove(const std::string &folder, const ProcessStamp &owner);
+bool draft_remove(const StateFolder &folder, const ProcessStamp &owner);

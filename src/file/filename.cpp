@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <gio/gio.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +22,36 @@ bool reads_as_uri(const gchar *arg) {
     GCharPtr scheme(g_uri_parse_scheme(arg));
     return scheme && (g_ascii_strcasecmp(scheme.get(), "file") == 0 ||
                       g_str_has_prefix(arg + strlen(scheme.get()) + 1, "//"));
+}
+
+// Whether dir/NAME/.. is dir: when NAME is a folder and no link. After a link the system goes
+// to the parent of the folder it points to.
+bool goes_back_up(const std::string &dir_and_name) {
+    const size_t slash = dir_and_name.rfind('/');
+    if (dir_and_name.compare(slash + 1, std::string::npos, "..") == 0)
+        return false;
+    struct stat st;
+    return lstat(dir_and_name.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// An absolute path without its "." parts and repeated separators, and without each "NAME/.."
+// that the system would read as the text does; any other ".." is left for the system.
+std::string tidy_path(const gchar *absolute) {
+    std::string out; // "" for the root
+    GStrvPtr parts(g_strsplit(absolute, G_DIR_SEPARATOR_S, -1));
+    for (gchar **p = parts.get(); *p; p++) {
+        const std::string part = *p;
+        if (part.empty() || part == "." || (part == ".." && out.empty()))
+            continue;
+        if (part == ".." && goes_back_up(out))
+            out.resize(out.rfind('/'));
+        else
+            out += G_DIR_SEPARATOR_S + part;
+    }
+    // "name/" asks for a folder, as the system reads it.
+    if (out.empty() || g_str_has_suffix(absolute, G_DIR_SEPARATOR_S))
+        out += G_DIR_SEPARATOR_S;
+    return out;
 }
 
 } // namespace
@@ -63,15 +94,32 @@ gchar *get_file_basename(const gchar *path, gboolean decorate) {
 
 gchar *parse_file_uri(const gchar *arg) {
     g_return_val_if_fail(arg != nullptr, nullptr);
-    const bool uri = reads_as_uri(arg);
-    if (uri && g_ascii_strncasecmp(arg, "file:", 5) == 0 && !urilist_host_is_local(arg))
+    if (!reads_as_uri(arg)) {
+        // Joined as text, the system resolving what follows: GIO would drop "link/.." as text.
+        GCharPtr cwd(g_get_current_dir());
+        GCharPtr joined(g_path_is_absolute(arg) ? g_strdup(arg)
+                                                : g_build_filename(cwd.get(), arg, nullptr));
+        return g_strdup(tidy_path(joined.get()).c_str());
+    }
+    if (g_ascii_strncasecmp(arg, "file:", 5) == 0 && !urilist_host_is_local(arg))
         return nullptr; // the library would drop the host and open a local file of that name
-    // A name such as "notes:v2.txt" is a file's: "./" keeps the library from reading it as a
-    // URI of the scheme "notes".
-    GCharPtr given(uri || g_path_is_absolute(arg) ? g_strdup(arg)
-                                                  : g_strconcat("./", arg, nullptr));
-    GObjectPtr<GFile> file(g_file_new_for_commandline_arg(given.get()));
+    GObjectPtr<GFile> file(g_file_new_for_commandline_arg(arg));
     if (!g_file_is_native(file.get()))
         return nullptr;
     return g_file_get_path(file.get());
+}
+
+gboolean filename_same_file(const gchar *a, const gchar *b) {
+    g_return_val_if_fail(a != nullptr && b != nullptr, FALSE);
+    struct stat sa, sb;
+    const bool a_exists = stat(a, &sa) == 0, b_exists = stat(b, &sb) == 0;
+    if (a_exists || b_exists)
+        return a_exists && b_exists && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    if (strcmp(a, b) == 0)
+        return TRUE;
+    GCharPtr base_a(g_path_get_basename(a)), base_b(g_path_get_basename(b));
+    GCharPtr dir_a(g_path_get_dirname(a)), dir_b(g_path_get_dirname(b));
+    return strcmp(base_a.get(), base_b.get()) == 0 && filename_same_file(dir_a.get(), dir_b.get())
+               ? TRUE
+               : FALSE;
 }

@@ -56,7 +56,7 @@ mode_t new_file_mode() {
 // until then, so that a save in the same folder tells it from what a killed save left.
 struct TempFile {
     std::string path;
-    std::string note;
+    StateFile note;
     int fd = -1;
     int lock = -1;
     ~TempFile() {
@@ -73,7 +73,7 @@ struct TempFile {
 // Creates a temporary file in dir, noted before it exists; false when none can be made there.
 // Without a state folder the save goes on unnoted, and removes what killed saves left in dir.
 bool create_temp(const gchar *dir, TempFile &temp) {
-    const std::string folder = saveguard_folder(nullptr);
+    const StateFolder folder = saveguard_folder(nullptr);
     // Then no note is kept of this one either, nor was of what a killed save left here.
     if (folder.empty())
         saveguard_remove_leftovers(dir);
@@ -81,7 +81,7 @@ bool create_temp(const gchar *dir, TempFile &temp) {
         const std::string path = saveguard_temp_name(dir);
         saveguard_forget(temp.note);
         temp.note = folder.empty()
-                        ? std::string()
+                        ? StateFile()
                         : saveguard_note_temp(folder, statedir_own_stamp(), path, nullptr);
         temp.fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (temp.fd >= 0) {
@@ -180,11 +180,11 @@ bool read_all(int fd, std::string &bytes) {
 
 // A copy of the old bytes in the state folder, complete and flushed; empty when none could be
 // kept (failure noted, and why in failure.copy_error).
-std::string keep_copy(const std::string &target, const std::string &old, const gchar *data,
-                      gsize len, Failure &failure) {
+StateFile keep_copy(const std::string &target, const std::string &old, const gchar *data, gsize len,
+                    Failure &failure) {
     GError **error = failure.copy_error;
-    const std::string folder = saveguard_folder(error);
-    std::string copy;
+    const StateFolder folder = saveguard_folder(error);
+    StateFile copy;
     if (!folder.empty())
         copy = saveguard_keep_copy(folder, statedir_own_stamp(), target, old, data, len, error);
     if (copy.empty()) {
@@ -212,7 +212,8 @@ SafeWriteResult write_in_place(const std::string &target, bool existed, const gc
         set_unreadable_error(failure, target);
         return SAFEWRITE_COPY_FAILED;
     }
-    std::string old, copy;
+    std::string old;
+    StateFile copy;
     bool have_old = existed && read_all(fd, old);
     if (existed && !failure.without_copy) {
         if (!have_old) {
@@ -288,7 +289,7 @@ SafeWriteResult safewrite_file(const gchar *path, const gchar *data, gsize len, 
     if (error_number)
         *error_number = result == SAFEWRITE_OK ? 0 : failure.error_number;
     if (result == SAFEWRITE_OK) {
-        const std::string folder = saveguard_folder(nullptr);
+        const StateFolder folder = saveguard_folder(nullptr);
         if (!folder.empty())
             saveguard_forget_copies_of(folder, target);
     }

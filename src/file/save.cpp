@@ -25,7 +25,6 @@ std::string buffer_text(GtkWidget *view) {
     return text.get();
 }
 
-
 // The failure's message, with the file and the system's reason beneath it.
 void show_save_error(GtkWidget *view, const gchar *path, const GError *error, int error_number) {
     GCharPtr name(g_filename_display_name(path));

@@ -48,18 +48,19 @@ std::string random_key() {
 }
 
 // Writes the pieces to a new file and flushes it; false (errno set, nothing left) on failure.
-bool write_new_file(const std::string &file,
+bool write_new_file(const StateFile &file,
                     std::initializer_list<std::pair<const char *, gsize>> pieces) {
-    int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    int fd = statedir_open_at(file.folder, file.name, O_WRONLY | O_CREAT | O_EXCL);
     if (fd < 0)
         return false;
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     bool ok = true;
     for (const auto &piece : pieces)
         ok = ok && fdwrite_all(fd, piece.first, piece.second);
     if (fdwrite_finish(fd, ok))
         return true;
     const int saved = errno;
-    g_unlink(file.c_str());
+    statedir_remove(file);
     errno = saved;
     return false;
 }
@@ -189,7 +190,7 @@ bool read_old_bytes(const SaveguardCopy &copy, std::string *bytes, GError **erro
     gsize at = 0;
     if (!saveguard_parse_record(raw.data(), raw.size(), &check, &at) ||
         raw.size() - at != copy.length) {
-        GCharPtr shown(g_filename_display_name(copy.file.c_str()));
+        GCharPtr shown(g_filename_display_name(copy.file.path().c_str()));
         // TRANSLATORS: Shown as "FILE: this", FILE being the copy of a file's old text that
         // is kept while the file is saved.
         g_set_error(error, G_FILE_ERROR, G_FILE_ERROR_INVAL, "%s: %s", shown.get(),
@@ -200,7 +201,7 @@ bool read_old_bytes(const SaveguardCopy &copy, std::string *bytes, GError **erro
     return true;
 }
 
-bool read_record(const std::string &file, SaveguardCopy *copy) {
+bool read_record(const StateFile &file, SaveguardCopy *copy) {
     std::string head;
     gsize bytes_at = 0;
     return statedir_read_file(file, STATEDIR_MAX_RECORD, &head, nullptr, nullptr) &&
@@ -208,7 +209,7 @@ bool read_record(const std::string &file, SaveguardCopy *copy) {
 }
 
 // The temporary file that a note names, when the note is one the program wrote.
-std::string noted_temp(const std::string &note, const std::string &key) {
+std::string noted_temp(const StateFile &note, const std::string &key) {
     std::string temp;
     bool complete = false;
     if (!statedir_read_file(note, MAX_NOTE, &temp, &complete, nullptr) || !complete)
@@ -228,7 +229,7 @@ void remove_temp(const std::string &temp) {
 
 } // namespace
 
-std::string saveguard_folder(GError **error) {
+StateFolder saveguard_folder(GError **error) {
     return statedir_folder(FOLDER, error);
 }
 
@@ -278,73 +279,71 @@ void saveguard_remove_leftovers(const std::string &dir) {
     g_dir_close(d);
 }
 
-std::string saveguard_note_temp(const std::string &folder, const ProcessStamp &owner,
-                                const std::string &temp, GError **error) {
-    g_return_val_if_fail(g_path_is_absolute(temp.c_str()), std::string());
+StateFile saveguard_note_temp(const StateFolder &folder, const ProcessStamp &owner,
+                              const std::string &temp, GError **error) {
+    g_return_val_if_fail(g_path_is_absolute(temp.c_str()), StateFile());
     GCharPtr base(g_path_get_basename(temp.c_str()));
     const std::string key = std::string(base.get()).substr(sizeof TEMP_PREFIX - 1);
-    const std::string note = folder + G_DIR_SEPARATOR_S + entry_name(owner, key, NOTE);
+    const StateFile note{folder, entry_name(owner, key, NOTE)};
     if (!write_new_file(note, {{temp.data(), temp.size()}})) {
         // TRANSLATORS: Shown as "FILE: this: SYSTEM REASON" when a save or the putting back
         // of a file's old text fails; lower case, as it follows a colon.
-        statedir_set_file_error(error, errno, note, _("cannot note a temporary file"));
-        return std::string();
+        statedir_set_file_error(error, errno, note.path(), _("cannot note a temporary file"));
+        return StateFile();
     }
     return note;
 }
 
-std::string saveguard_keep_copy(const std::string &folder, const ProcessStamp &owner,
-                                const std::string &target, const std::string &old_bytes,
-                                const gchar *new_data, gsize new_len, GError **error) {
+StateFile saveguard_keep_copy(const StateFolder &folder, const ProcessStamp &owner,
+                              const std::string &target, const std::string &old_bytes,
+                              const gchar *new_data, gsize new_len, GError **error) {
     const std::string record = record_text(target, old_bytes.size(), new_data, new_len);
+    // TRANSLATORS: Shown as "FILE: this: SYSTEM REASON" when a save or the putting back of a
+    // file's old text fails; lower case, as it follows a colon.
+    const char *what = _("cannot keep a copy of the old text");
     for (int tries = 0; tries < 100; tries++) {
         const std::string key = random_key();
-        const std::string part = folder + G_DIR_SEPARATOR_S + entry_name(owner, key, PART);
+        const StateFile part{folder, entry_name(owner, key, PART)};
         if (!write_new_file(
                 part, {{record.data(), record.size()}, {old_bytes.data(), old_bytes.size()}})) {
             if (errno == EEXIST)
                 continue;
-            // TRANSLATORS: Shown as "FILE: this: SYSTEM REASON" when a save or the putting back
-            // of a file's old text fails; lower case, as it follows a colon.
-            statedir_set_file_error(error, errno, part, _("cannot keep a copy of the old text"));
-            return std::string();
+            statedir_set_file_error(error, errno, part.path(), what);
+            return StateFile();
         }
-        const std::string copy = folder + G_DIR_SEPARATOR_S + entry_name(owner, key, COPY);
-        if (g_rename(part.c_str(), copy.c_str()) != 0) {
+        const StateFile copy{folder, entry_name(owner, key, COPY)};
+        if (!statedir_rename(folder, part.name, copy.name)) {
             int saved = errno;
-            g_unlink(part.c_str());
-            statedir_set_file_error(error, saved, copy, _("cannot keep a copy of the old text"));
-            return std::string();
+            statedir_remove(part);
+            statedir_set_file_error(error, saved, copy.path(), what);
+            return StateFile();
         }
-        fdwrite_sync_folder(folder.c_str());
+        statedir_sync(folder);
         return copy;
     }
-    statedir_set_file_error(error, EEXIST, folder, _("cannot keep a copy of the old text"));
-    return std::string();
+    statedir_set_file_error(error, EEXIST, folder.path, what);
+    return StateFile();
 }
 
-void saveguard_forget(const std::string &file) {
+void saveguard_forget(const StateFile &file) {
     if (!file.empty())
-        g_unlink(file.c_str());
+        statedir_remove(file);
 }
 
-std::vector<SaveguardCopy> saveguard_sweep(const std::string &folder) {
+std::vector<SaveguardCopy> saveguard_sweep(const StateFolder &folder) {
     std::vector<SaveguardCopy> copies;
-    GDir *dir = g_dir_open(folder.c_str(), 0, nullptr);
-    if (!dir)
-        return copies;
     const ProcessStamp self = statedir_own_stamp();
-    while (const gchar *name = g_dir_read_name(dir)) {
+    for (const std::string &name : statedir_list(folder)) {
         EntryName entry;
-        if (!parse_entry_name(name, &entry) || entry.owner == self ||
-            !statedir_is_regular(folder, name) || statedir_stamp_alive(entry.owner))
+        const StateFile file{folder, name};
+        if (!parse_entry_name(name, &entry) || entry.owner == self || !statedir_is_regular(file) ||
+            statedir_stamp_alive(entry.owner))
             continue;
-        const std::string file = folder + G_DIR_SEPARATOR_S + name;
         if (entry.kind == NOTE) {
             remove_temp(noted_temp(file, entry.key));
-            g_unlink(file.c_str());
+            statedir_remove(file);
         } else if (entry.kind == PART) {
-            g_unlink(file.c_str());
+            statedir_remove(file);
         } else if (entry.kind == COPY) {
             SaveguardCopy copy;
             copy.file = file;
@@ -354,7 +353,6 @@ std::vector<SaveguardCopy> saveguard_sweep(const std::string &folder) {
                 copies.push_back(copy);
         }
     }
-    g_dir_close(dir);
     std::stable_sort(copies.begin(), copies.end(),
                      [](const auto &a, const auto &b) { return a.time < b.time; });
     return copies;
@@ -405,7 +403,7 @@ SaveguardFileState saveguard_file_state(const SaveguardCopy &copy) {
         return SAVEGUARD_FILE_NOT_REGULAR;
     std::string now, old;
     GErrorOut error;
-    if (!statedir_read_file(copy.target, G_MAXSIZE, &now, nullptr, error.out(), false))
+    if (!statedir_read_path(copy.target, G_MAXSIZE, &now, error.out()))
         return g_error_matches(error.get(), G_FILE_ERROR, G_FILE_ERROR_INVAL)
                    ? SAVEGUARD_FILE_NOT_REGULAR
                    : SAVEGUARD_FILE_CHANGED;
@@ -423,37 +421,31 @@ bool saveguard_parse_record(const gchar *data, gsize len, SaveguardCopy *copy, g
            !copy->target.empty() && !copy->new_checksum.empty() && blocks_fit(*copy);
 }
 
-void saveguard_forget_copies_of(const std::string &folder, const std::string &target) {
-    GDir *dir = g_dir_open(folder.c_str(), 0, nullptr);
-    if (!dir)
-        return;
+void saveguard_forget_copies_of(const StateFolder &folder, const std::string &target) {
     const ProcessStamp self = statedir_own_stamp();
-    while (const gchar *name = g_dir_read_name(dir)) {
+    for (const std::string &name : statedir_list(folder)) {
         EntryName entry;
         SaveguardCopy copy;
-        const std::string file = folder + G_DIR_SEPARATOR_S + name;
+        const StateFile file{folder, name};
         if (parse_entry_name(name, &entry) && entry.kind == COPY &&
             (entry.owner == self || !statedir_stamp_alive(entry.owner)) &&
             read_record(file, &copy) && copy.target == target)
-            g_unlink(file.c_str());
+            statedir_remove(file);
     }
-    g_dir_close(dir);
 }
 
-bool saveguard_adopt(SaveguardCopy &copy, const std::string &folder, const ProcessStamp &owner,
-                     GError **error) {
+bool saveguard_adopt(SaveguardCopy &copy, const ProcessStamp &owner, GError **error) {
     EntryName entry;
-    GCharPtr base(g_path_get_basename(copy.file.c_str()));
-    if (!parse_entry_name(base.get(), &entry)) {
+    if (!parse_entry_name(copy.file.name, &entry)) {
         // TRANSLATORS: Shown as "FILE: this: SYSTEM REASON" when a save or the putting back
         // of a file's old text fails; lower case, as it follows a colon.
-        statedir_set_file_error(error, EINVAL, copy.file,
+        statedir_set_file_error(error, EINVAL, copy.file.path(),
                                 _("cannot take over the copy of the old text"));
         return false;
     }
-    const std::string file = folder + G_DIR_SEPARATOR_S + entry_name(owner, entry.key, COPY);
-    if (g_rename(copy.file.c_str(), file.c_str()) != 0) {
-        statedir_set_file_error(error, errno, copy.file,
+    const StateFile file{copy.file.folder, entry_name(owner, entry.key, COPY)};
+    if (!statedir_rename(file.folder, copy.file.name, file.name)) {
+        statedir_set_file_error(error, errno, copy.file.path(),
                                 _("cannot take over the copy of the old text"));
         return false;
     }
@@ -501,19 +493,17 @@ bool saveguard_restore(const SaveguardCopy &copy, GError **error) {
     return true;
 }
 
-std::string saveguard_set_aside(const SaveguardCopy &copy, GError **error) {
+StateFile saveguard_set_aside(const SaveguardCopy &copy, GError **error) {
     EntryName entry;
-    GCharPtr base(g_path_get_basename(copy.file.c_str()));
-    GCharPtr dir(g_path_get_dirname(copy.file.c_str()));
-    const std::string aside =
-        std::string(dir.get()) + G_DIR_SEPARATOR_S +
-        (parse_entry_name(base.get(), &entry) ? entry_name(entry.owner, entry.key, ASIDE)
-                                              : std::string(base.get()) + "." + ASIDE);
-    if (g_rename(copy.file.c_str(), aside.c_str()) != 0) {
+    const std::string &name = copy.file.name;
+    const StateFile aside{copy.file.folder, parse_entry_name(name, &entry)
+                                                ? entry_name(entry.owner, entry.key, ASIDE)
+                                                : name + "." + ASIDE};
+    if (!statedir_rename(aside.folder, name, aside.name)) {
         // TRANSLATORS: Shown as "FILE: this: SYSTEM REASON"; lower case, as it follows a colon.
-        statedir_set_file_error(error, errno, copy.file,
+        statedir_set_file_error(error, errno, copy.file.path(),
                                 _("cannot set the copy of the old text aside"));
-        return std::string();
+        return StateFile();
     }
     return aside;
 }

@@ -12,7 +12,7 @@
 #include <vector>
 
 // The folder, made where missing; empty with error set when it cannot be.
-std::string saveguard_folder(GError **error);
+StateFolder saveguard_folder(GError **error);
 
 // A fresh random name for a temporary file in dir: its length never depends on the name of
 // the file being saved, so that a long file name still leaves room for it.
@@ -22,25 +22,25 @@ std::string saveguard_temp_name(const std::string &dir);
 void saveguard_remove_leftovers(const std::string &dir);
 // Notes temp (an absolute path, not yet created) for owner and flushes the note. Returns the
 // note's file, or empty with error set.
-std::string saveguard_note_temp(const std::string &folder, const ProcessStamp &owner,
-                                const std::string &temp, GError **error);
+StateFile saveguard_note_temp(const StateFolder &folder, const ProcessStamp &owner,
+                              const std::string &temp, GError **error);
 
 // Keeps a copy of the old bytes of the file target (an absolute path) and a checksum of the
 // new bytes about to replace them; the copy gets its final name only once it is complete and
 // flushed. Returns the copy's file, or empty with error set.
-std::string saveguard_keep_copy(const std::string &folder, const ProcessStamp &owner,
-                                const std::string &target, const std::string &old_bytes,
-                                const gchar *new_data, gsize new_len, GError **error);
+StateFile saveguard_keep_copy(const StateFolder &folder, const ProcessStamp &owner,
+                              const std::string &target, const std::string &old_bytes,
+                              const gchar *new_data, gsize new_len, GError **error);
 
 // Removes a note or a copy once the save it guarded is over.
-void saveguard_forget(const std::string &file);
+void saveguard_forget(const StateFile &file);
 // After a successful save of target: the copies of its old bytes that this process or an
 // ended one kept are out of date, and go.
-void saveguard_forget_copies_of(const std::string &folder, const std::string &target);
+void saveguard_forget_copies_of(const StateFolder &folder, const std::string &target);
 
 // A copy of old bytes as found in the folder.
 struct SaveguardCopy {
-    std::string file;
+    StateFile file;
     ProcessStamp owner;
     std::string target; // the file whose old bytes it holds
     gint64 time = 0;    // when the save began, seconds since the epoch
@@ -60,7 +60,7 @@ bool saveguard_parse_record(const gchar *data, gsize len, SaveguardCopy *copy, g
 // For a start: removes the temporary files noted by processes that are no longer running,
 // their notes and their unfinished copies, and returns their complete copies, oldest first.
 // A live process's files are never touched.
-std::vector<SaveguardCopy> saveguard_sweep(const std::string &folder);
+std::vector<SaveguardCopy> saveguard_sweep(const StateFolder &folder);
 
 // What the target holds now, measured against a copy.
 enum SaveguardFileState {
@@ -78,12 +78,11 @@ SaveguardFileState saveguard_bytes_state(const std::string &now, const std::stri
                                          const SaveguardCopy &copy);
 
 // Renames the copy so that it belongs to owner; false when another process took it first.
-bool saveguard_adopt(SaveguardCopy &copy, const std::string &folder, const ProcessStamp &owner,
-                     GError **error);
+bool saveguard_adopt(SaveguardCopy &copy, const ProcessStamp &owner, GError **error);
 // Writes the old bytes back into the target in place (keeping its links, owner and mode), or
 // into a new file where none is left, flushes them and only then removes the copy; on failure
 // the copy stays. Only a regular file is written.
 bool saveguard_restore(const SaveguardCopy &copy, GError **error);
 // Moves a copy that cannot be put back out of the way under a name that is never offered
-// again; returns the new name, or empty with error set.
-std::string saveguard_set_aside(const SaveguardCopy &copy, GError **error);
+// again; returns the new file, or empty with error set.
+StateFile saveguard_set_aside(const SaveguardCopy &copy, GError **error);

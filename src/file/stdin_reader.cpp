@@ -134,6 +134,10 @@ bool stdin_reader_running() {
     return reader.fd >= 0;
 }
 
+gsize stdin_reader_count() {
+    return stdin_reader_running() ? reader.bytes->len : 0;
+}
+
 gchar *stdin_reader_decode(const gchar *bytes, gsize len, const gchar *charset, gsize limit) {
     g_return_val_if_fail(bytes != nullptr && charset != nullptr, nullptr);
     const void *zero = memchr(bytes, '\0', len);

@@ -24,6 +24,8 @@ void stdin_reader_start(int fd, gsize limit, StdinReaderDone done, gpointer data
 // then fails). Returns how many bytes had been read; 0 when no reading was running.
 gsize stdin_reader_stop();
 bool stdin_reader_running();
+// Bytes the reading has read so far; 0 when none is running.
+gsize stdin_reader_count();
 
 // The text of piped bytes: what comes before the first zero byte, read in charset, or as
 // ISO-8859-1 where it is not valid there, so that no byte is lost. Always valid UTF-8; null

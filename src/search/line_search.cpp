@@ -155,6 +155,11 @@ void store_bounds(const GtkTextIter &s, const GtkTextIter &e, GtkTextIter *match
 
 } // namespace
 
+gboolean line_search_has_break(const gchar *str) {
+    g_return_val_if_fail(str != nullptr, FALSE);
+    return has_break(str);
+}
+
 gboolean line_search_forward(const GtkTextIter *iter, const gchar *str, GtkSourceSearchFlags flags,
                              GtkTextIter *match_start, GtkTextIter *match_end) {
     g_return_val_if_fail(iter != nullptr && str != nullptr, FALSE);

@@ -8,6 +8,8 @@
 #include <gtk/gtk.h>
 #include <string>
 
+// Whether str holds a line break of any style.
+gboolean line_search_has_break(const gchar *str);
 // A match that starts at or after iter, as gtk_source_iter_forward_search with no limit.
 gboolean line_search_forward(const GtkTextIter *iter, const gchar *str, GtkSourceSearchFlags flags,
                              GtkTextIter *match_start, GtkTextIter *match_end);

@@ -6,8 +6,8 @@
 #include "base/i18n.h"
 #include "base/toplevel.h"
 #include "search/line_search.h"
+#include "search/replace_all.h"
 #include "search/search.h"
-#include "view/cursor.h"
 #include "view/hlight.h"
 #include "view/indent.h"
 #include "view/undo.h"
@@ -185,14 +185,9 @@ void replace_asking(GtkWidget *view) {
 
 void replace_at_once(GtkWidget *view) {
     GtkTextBuffer *buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
-    GtkTextIter cursor = cursor_iter(buffer);
-    GtkTextMark *home = gtk_text_buffer_create_mark(buffer, nullptr, &cursor, FALSE);
-    const gint count = replace_all_occurrences(buffer);
+    const gint count = replace_all_occurrences(buffer, view);
     if (!hlight_check_searched())
         hlight_toggle_searched(buffer);
-    gtk_text_buffer_get_iter_at_mark(buffer, &cursor, home);
-    gtk_text_buffer_place_cursor(buffer, &cursor);
-    gtk_text_buffer_delete_mark(buffer, home);
     // TRANSLATORS: After Replace All; %d is the number of replaced occurrences (0 or more).
     run_dialog_message(view, GTK_MESSAGE_INFO,
                        ngettext("%d strings replaced", "%d strings replaced", count), count);
@@ -200,26 +195,6 @@ void replace_at_once(GtkWidget *view) {
 }
 
 } // namespace
-
-gint replace_all_occurrences(GtkTextBuffer *buffer) {
-    g_return_val_if_fail(GTK_IS_TEXT_BUFFER(buffer), 0);
-    const gchar *needle = search_state().search_string.get();
-    g_return_val_if_fail(needle && *needle, 0);
-    const GtkSourceSearchFlags flags = search_flags();
-    hlight_remove_all(buffer);
-    GtkTextIter iter, ms, me;
-    gtk_text_buffer_get_start_iter(buffer, &iter);
-    gint count = 0;
-    while (line_search_forward(&iter, needle, flags, &ms, &me)) {
-        // Not selected first: each change of the selection costs a round trip to the X
-        // server for the primary selection.
-        iter = replace_range(buffer, ms, me);
-        undo_set_sequency(TRUE); // chained to the next replacement as well
-        ++count;
-        search_check_pending_end();
-    }
-    return count;
-}
 
 void document_replace_real(GtkWidget *view) {
     g_return_if_fail(GTK_IS_TEXT_VIEW(view));

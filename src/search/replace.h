@@ -13,6 +13,3 @@ gint run_dialog_search(GtkWidget *view, DialogMode mode);
 // The replace loop with the current search state: asking at each occurrence, or replacing
 // all of them and telling how many.
 void document_replace_real(GtkWidget *view);
-// Replaces every occurrence from the buffer start on without asking, as one undo step in the
-// making (the caller ends the chain); returns how many were replaced.
-gint replace_all_occurrences(GtkTextBuffer *buffer);

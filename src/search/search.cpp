@@ -8,6 +8,8 @@
 #include "view/cursor.h"
 #include "view/hlight.h"
 
+#include <cstring>
+
 namespace {
 
 SearchState state;
@@ -58,6 +60,79 @@ void warn_not_found(GtkWidget *view, GtkTextBuffer *buffer) {
     gtk_text_buffer_select_range(buffer, &cursor, &bound);
 }
 
+// Every occurrence of a string without line breaks is looked for in pieces of whole lines,
+// each taken from the buffer once, instead of by an iterator search per occurrence.
+constexpr gint PIECE_CHARS = 1 << 20;
+
+// Lines as the buffer counts them: LF, CR, CR LF and U+2029 each end one.
+gint count_breaks(const gchar *p, const gchar *end) {
+    gint n = 0;
+    for (; p < end; p++) {
+        if (*p == '\r' && p + 1 < end && p[1] == '\n')
+            p++;
+        if (*p == '\n' || *p == '\r') {
+            n++;
+        } else if (end - p >= 3 && memcmp(p, "\xe2\x80\xa9", 3) == 0) {
+            n++;
+            p += 2;
+        }
+    }
+    return n;
+}
+
+void find_in_piece(const gchar *text, gsize len, const gchar *string, std::vector<TextMatch> *out) {
+#ifndef HAVE_GTKSOURCEVIEW
+    if (!state.match_case) {
+        source_search_text_folded(text, len, string, out);
+        return;
+    }
+#endif
+    const gsize n = strlen(string);
+    for (gsize at = 0; at + n <= len;) {
+        auto found = static_cast<const gchar *>(memmem(text + at, len - at, string, n));
+        if (!found)
+            break;
+        out->push_back({gsize(found - text), gsize(found - text) + n});
+        at = gsize(found - text) + n;
+    }
+}
+
+// Offsets and lines of the occurrences found in a piece that begins at offset, on line.
+void add_piece_matches(const gchar *text, const std::vector<TextMatch> &found, gint offset,
+                       gint line, std::vector<SearchMatch> *matches) {
+    const gchar *at = text;
+    for (const TextMatch &m : found) {
+        const gchar *start = text + m.start, *end = text + m.end;
+        offset += gint(g_utf8_strlen(at, start - at));
+        line += count_breaks(at, start);
+        const gint chars = gint(g_utf8_strlen(start, end - start));
+        matches->push_back({offset, offset + chars, line, line});
+        offset += chars;
+        at = end;
+    }
+}
+
+std::vector<SearchMatch> scan_matches(GtkTextBuffer *buffer, const gchar *string) {
+    std::vector<SearchMatch> matches;
+    std::vector<TextMatch> found;
+    GtkTextIter from;
+    gtk_text_buffer_get_start_iter(buffer, &from);
+    while (!gtk_text_iter_is_end(&from)) {
+        GtkTextIter to = from;
+        gtk_text_iter_forward_chars(&to, PIECE_CHARS);
+        if (!gtk_text_iter_starts_line(&to))
+            gtk_text_iter_forward_line(&to);
+        GCharPtr text(gtk_text_iter_get_slice(&from, &to));
+        found.clear();
+        find_in_piece(text.get(), strlen(text.get()), string, &found);
+        add_piece_matches(text.get(), found, gtk_text_iter_get_offset(&from),
+                          gtk_text_iter_get_line(&from), &matches);
+        from = to;
+        search_check_pending_end();
+    }
+    return matches;
+}
+
 gboolean wants_highlight(SearchMode mode) {
     if (mode == SEARCH_FIND)
         return TRUE;
@@ -85,21 +160,33 @@ void search_check_pending_end() {
         pending_end_check();
 }
 
+std::vector<SearchMatch> search_all_matches(GtkTextBuffer *buffer, const gchar *string) {
+    std::vector<SearchMatch> matches;
+    g_return_val_if_fail(GTK_IS_TEXT_BUFFER(buffer) && string, matches);
+    if (*string && !line_search_has_break(string))
+        return scan_matches(buffer, string);
+    GtkTextIter iter, ms, me;
+    gtk_text_buffer_get_start_iter(buffer, &iter);
+    const GtkSourceSearchFlags flags = search_flags();
+    while (line_search_forward(&iter, string, flags, &ms, &me)) {
+        matches.push_back({gtk_text_iter_get_offset(&ms), gtk_text_iter_get_offset(&me),
+                           gtk_text_iter_get_line(&ms), gtk_text_iter_get_line(&me)});
+        iter = me;
+        search_check_pending_end();
+    }
+    return matches;
+}
+
 gint highlight_all_matches(GtkTextBuffer *buffer, const gchar *string) {
     g_return_val_if_fail(GTK_IS_TEXT_BUFFER(buffer), 0);
     if (!string)
         return 0;
     hlight_remove_all(buffer);
-    GtkTextIter iter, ms, me;
-    gtk_text_buffer_get_start_iter(buffer, &iter);
-    gint found = 0;
-    const GtkSourceSearchFlags flags = search_flags();
-    while (line_search_forward(&iter, string, flags, &ms, &me)) {
-        gtk_text_buffer_apply_tag_by_name(buffer, "searched", &ms, &me);
-        iter = me;
-        found = 1;
-        search_check_pending_end();
-    }
+    std::vector<HlightRange> marks;
+    for (const SearchMatch &m : search_all_matches(buffer, string))
+        marks.push_back({m.start, m.end});
+    const gint found = marks.empty() ? 0 : 1;
+    hlight_mark_ranges(buffer, "searched", std::move(marks));
     if (!hlight_check_searched())
         hlight_toggle_searched(buffer);
     return found;

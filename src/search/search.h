@@ -6,6 +6,7 @@
 #include "search/source_search.h"
 
 #include <gtk/gtk.h>
+#include <vector>
 
 // What the find and replace dialogs last accepted, for the whole process.
 struct SearchState {
@@ -31,6 +32,15 @@ enum SearchMode : gint {
 // Selects the next (or previous) occurrence of the search string, wrapping around the
 // document once; 1 when one was found.
 gint document_search_real(GtkWidget *view, SearchMode mode);
+// An occurrence: character offsets of its bounds and the lines they lie on.
+struct SearchMatch {
+    gint start, end;
+    gint start_line, end_line;
+};
+// Every occurrence of string with the current flags, from the buffer start on, each searched
+// from the end of the one before: none overlap.
+std::vector<SearchMatch> search_all_matches(GtkTextBuffer *buffer, const gchar *string);
+
 // Marks every occurrence "searched" (dropping all other marks) and arms their removal;
 // 1 when at least one was marked.
 gint highlight_all_matches(GtkTextBuffer *buffer, const gchar *string);

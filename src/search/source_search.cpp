@@ -275,6 +275,21 @@ void store_bounds(const GtkTextIter &s, const GtkTextIter &e, GtkTextIter *match
 
 } // namespace
 
+void source_search_text_folded(const gchar *text, gsize len, const gchar *str,
+                               std::vector<TextMatch> *matches) {
+    g_return_if_fail(text != nullptr && str != nullptr && *str && matches);
+    const Needle n = needle_new(str);
+    const char *end = text + len;
+    for (const char *p = text; p < end; ++p) {
+        if (!n.starts[guchar(*p)])
+            continue;
+        if (const char *m = match_at(p, end, n.folded)) {
+            matches->push_back({gsize(p - text), gsize(m - text)});
+            p = m - 1;
+        }
+    }
+}
+
 gboolean gtk_source_iter_forward_search(const GtkTextIter *iter, const gchar *str,
                                         GtkSourceSearchFlags flags, GtkTextIter *match_start,
                                         GtkTextIter *match_end, const GtkTextIter *limit) {

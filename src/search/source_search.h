@@ -28,4 +28,16 @@ gboolean gtk_source_iter_backward_search(const GtkTextIter *iter, const gchar *s
                                          GtkSourceSearchFlags flags, GtkTextIter *match_start,
                                          GtkTextIter *match_end, const GtkTextIter *limit);
 
+#include <vector>
+
+// An occurrence in a text: its bounds in bytes.
+struct TextMatch {
+    gsize start, end;
+};
+// Appends every case-insensitive occurrence of str (which holds no line break) in text, len
+// bytes of whole lines, one after the other from the start: what the case-insensitive forward
+// search finds there when each search starts at the end of the occurrence before.
+void source_search_text_folded(const gchar *text, gsize len, const gchar *str,
+                               std::vector<TextMatch> *matches);
+
 #endif

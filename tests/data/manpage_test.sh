@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-2.0-or-later
-# The manual page has no mandoc message above STYLE, no formatter warning, and names every
-# command-line option.
+# The manual page has no mandoc message above STYLE, no formatter warning, no input line of
+# 80 bytes or more, and names every command-line option and the variables the program reads.
 #   manpage_test.sh MAN_PAGE VELLIT_BINARY
 set -uo pipefail
 page=$1
@@ -30,7 +30,14 @@ done
 for section in OPTIONS FILES ENVIRONMENT 'KEYBOARD SHORTCUTS' 'SEE ALSO'; do
   grep -q "^\.SH \"\{0,1\}$section" "$page" || { echo "$page: no $section" >&2; status=1; }
 done
-for variable in LC_ALL LANG LANGUAGE XDG_CONFIG_HOME XDG_STATE_HOME; do
+long=$(LC_ALL=C awk 'length($0) >= 80 { print FILENAME ":" FNR }' "$page")
+if [ -n "$long" ]; then
+  echo "$long" >&2
+  echo "$page: input lines of 80 bytes or more" >&2
+  status=1
+fi
+for variable in LC_ALL LANG LANGUAGE XDG_CONFIG_HOME XDG_STATE_HOME XDG_DATA_HOME HOME DISPLAY \
+  PATH VELLIT_RECOVER_DRAFT; do
   grep -q "^\.B $variable\$" "$page" || { echo "$page: $variable not described" >&2; status=1; }
 done
 exit $status

@@ -12,9 +12,10 @@
 namespace {
 
 // Removed when the fuzzer ends its run (one that finds a fault leaves it).
-const std::string &folder() {
+const StateFolder &folder() {
     static const TempDir dir("vellit-draft-fuzz-XXXXXX");
-    return dir.path();
+    static const StateFolder held = statedir_open_folder(dir.path(), nullptr);
+    return held;
 }
 
 } // namespace

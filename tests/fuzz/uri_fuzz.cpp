@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Command-line arguments to paths: every path is absolute, only an argument with a URI scheme
-// names no path, and a path turned into a "file:" URI comes back as the same path.
+// names no path, and a path turned into a "file:" URI comes back as the same path, unless it
+// holds what a URI's reading removes as text (a ".." the system resolves, a closing "/").
 #include "base/gptr.h"
 #include "file/filename.h"
 
@@ -20,7 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     if (!g_path_is_absolute(path.get()))
         abort();
-    GCharPtr uri(g_filename_to_uri(path.get(), nullptr, nullptr));
+    const std::string p = path.get();
+    const bool textual = p.find("/../") == std::string::npos &&
+                         !g_str_has_suffix(p.c_str(), "/..") && (p == "/" || p.back() != '/');
+    GCharPtr uri(textual ? g_filename_to_uri(path.get(), nullptr, nullptr) : nullptr);
     if (uri) {
         GCharPtr back(parse_file_uri(uri.get()));
         if (!back || strcmp(back.get(), path.get()) != 0)

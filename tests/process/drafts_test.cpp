@@ -7,6 +7,7 @@
 #include <csignal>
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 namespace {
 
@@ -35,6 +36,25 @@ TEST(Drafts, KilledUntitledDocumentIsOfferedAndRestored) {
     EXPECT_TRUE(draft_file_of(state, dead).empty());
     p.type("!");
     EXPECT_TRUE(wait_draft_text(state, p.pid(), "hello draft!"));
+}
+
+// Killed and not yet reaped, as under a launcher that does not wait for its children: a
+// zombie keeps its process id, and its draft is offered all the same.
+TEST(Drafts, DraftOfAnUnreapedEditorIsOffered) {
+    const std::string state = make_temp_dir();
+    VellitProcess killed(in_state(state));
+    killed.wait_window();
+    killed.type("not reaped");
+    ASSERT_TRUE(wait_draft_text(state, killed.pid(), "not reaped"));
+    kill(killed.pid(), SIGKILL);
+    siginfo_t info;
+    ASSERT_EQ(waitid(P_PID, id_t(killed.pid()), &info, WEXITED | WNOWAIT), 0);
+
+    VellitProcess p(in_state(state));
+    answer_question(p, "Return"); // Yes
+    EXPECT_TRUE(p.wait_title("*(Untitled)"));
+    EXPECT_TRUE(wait_draft_text(state, p.pid(), "not reaped"));
+    EXPECT_TRUE(draft_file_of(state, killed.pid()).empty());
 }
 
 TEST(Drafts, KilledNamedDocumentIsOfferedAndSavedWhereItBelonged) {

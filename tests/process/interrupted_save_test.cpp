@@ -70,7 +70,7 @@ TEST(InterruptedSave, YesPutsBackTheOldTextBeforeTheFileIsOpened) {
     p.key("ctrl+s");
     ASSERT_TRUE(p.wait_title("linked.txt"));
     EXPECT_EQ(file_bytes(dir + "/other.txt"), "x" + old_text);
-    EXPECT_TRUE(save_kill_names(saveguard_folder(nullptr)).empty());
+    EXPECT_TRUE(save_kill_names(saveguard_folder(nullptr).path).empty());
     p.key("ctrl+q");
     EXPECT_EQ(p.wait_exit(), 0);
 }
@@ -89,7 +89,7 @@ TEST(InterruptedSave, EnterKeepsAFileWrittenSince) {
     answer_question(p, "Return");
     ASSERT_TRUE(p.wait_title("linked.txt"));
     EXPECT_EQ(file_bytes(path), "version 2 by another program\n");
-    const std::string saves = saveguard_folder(nullptr);
+    const std::string saves = saveguard_folder(nullptr).path;
     const std::set<std::string> kept = save_kill_names(saves);
     EXPECT_EQ(kept.size(), 1u) << "kept for a later start";
     p.key("ctrl+q");

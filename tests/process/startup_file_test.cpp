@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <map>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -181,8 +182,9 @@ TEST_F(StartupFile, PositionAndDoubleDash) {
     }
 }
 
-// Another program's change is offered for reloading when the window gains the focus again.
-TEST_F(StartupFile, ChangedFileReloadedAtFocusIn) {
+// Another program's change is told in a bar when the window gains the focus again, which takes
+// no focus: no dialog comes, and Alt+R reloads the file.
+TEST_F(StartupFile, ChangedFileReloadedFromTheBarAtFocusIn) {
     write_file(path("shared.txt"), "mine\n");
     VellitProcess::Options o;
     o.args = {path("shared.txt")};
@@ -192,10 +194,15 @@ TEST_F(StartupFile, ChangedFileReloadedAtFocusIn) {
     ASSERT_FALSE(other.wait_window().empty());
     run_command({"xdotool", "windowactivate", "--sync", other.wait_window()});
     write_file(path("shared.txt"), "theirs, longer\n");
-    // Not --sync: the question takes the focus at once, and the window never shows as active.
-    run_command({"xdotool", "windowactivate", proc.wait_window()});
-    ASSERT_TRUE(dismiss_dialog(proc)); // Yes is the default answer
-    EXPECT_TRUE(selection_reads(proc, "shift+End", "theirs, longer"));
+    run_command({"xdotool", "windowactivate", "--sync", proc.wait_window()});
+    // Alt+R does nothing until the bar is there.
+    EXPECT_TRUE(wait_for([&] {
+        proc.key("alt+r");
+        proc.key("ctrl+Home");
+        proc.key("shift+End");
+        return primary_text() == "theirs, longer";
+    }));
+    EXPECT_EQ(visible_windows(proc.pid()).size(), 1u) << "no question";
     EXPECT_EQ(proc.title(), "shared.txt");
 }
 
@@ -272,7 +279,29 @@ TEST_F(StartupFile, RecentFilesInANewAccount) {
     EXPECT_EQ(proc.wait_exit(), 0);
 }
 
-// An address of no local file is refused with a message naming it, as a drop of it is.
+// Where the window manager shows a window, from xdotool's "X=", "Y=", "WIDTH=", "HEIGHT=".
+std::map<std::string, int> window_geometry(const std::string &window) {
+    std::string out;
+    run_command({"xdotool", "getwindowgeometry", "--shell", window}, &out);
+    std::map<std::string, int> values;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find('=') != std::string::npos)
+            values[line.substr(0, line.find('='))] = atoi(line.c_str() + line.find('=') + 1);
+    return values;
+}
+
+// Whether the dialog is placed over the middle of the main window, as a dialog of the window
+// is (not centred on a window the manager had not yet placed).
+bool shown_over(const std::string &dialog, const std::string &main_window) {
+    std::map<std::string, int> d = window_geometry(dialog), m = window_geometry(main_window);
+    const int dx = d["X"] + d["WIDTH"] / 2 - (m["X"] + m["WIDTH"] / 2);
+    const int dy = d["Y"] + d["HEIGHT"] / 2 - (m["Y"] + m["HEIGHT"] / 2);
+    return abs(dx) < m["WIDTH"] / 4 && abs(dy) < m["HEIGHT"] / 4;
+}
+
+// An address of no local file is refused with a message naming it, as a drop of it is, over
+// the window.
 TEST_F(StartupFile, AddressOfNoLocalFileRefused) {
     for (const std::string &arg :
          {std::string("http://example.org/x.txt"), "file://otherhost" + path("x.txt")}) {
@@ -280,6 +309,15 @@ TEST_F(StartupFile, AddressOfNoLocalFileRefused) {
         o.args = {arg};
         o.cwd = dir_;
         VellitProcess proc(o);
+        const std::string main_window = proc.wait_window();
+        std::string dialog;
+        ASSERT_TRUE(wait_for([&] {
+            for (const std::string &w : visible_windows(proc.pid()))
+                if (w != main_window)
+                    dialog = w;
+            return !dialog.empty();
+        }));
+        EXPECT_TRUE(shown_over(dialog, main_window)) << arg;
         ASSERT_TRUE(dismiss_dialog(proc)) << arg;
         EXPECT_TRUE(proc.wait_title("(Untitled)")) << proc.title();
     }

@@ -11,6 +11,7 @@
 #include <glib.h>
 #include <glib/gstdio.h>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,9 +25,12 @@ TEST(StateFolder, FolderOthersMayWriteIsNotTrusted) {
     ASSERT_EQ(g_mkdir_with_parents(saves.c_str(), 0700), 0);
     const std::string target = make_temp_dir() + "/.profile";
     write_file(target, "the user's own\n");
-    ASSERT_FALSE(
-        saveguard_keep_copy(saves, ended_process_stamp(), target, "planted\n", "x", 1, nullptr)
-            .empty());
+    {
+        OpenFolder folder(saves);
+        ASSERT_FALSE(
+            saveguard_keep_copy(folder, ended_process_stamp(), target, "planted\n", "x", 1, nullptr)
+                .empty());
+    }
     const bool root = geteuid() == 0;
     for (const char *how : {"open to all", "another owner"}) {
         SCOPED_TRACE(how);
@@ -79,6 +83,45 @@ TEST(StateFolder, SaveInPlaceWithoutCopyAsksFirst) {
     EXPECT_EQ(p.wait_exit(), 0);
 }
 
+// The folders are held from the start: a folder put in the place of the state folder later
+// (another user's, where its parent lets them) receives neither a draft nor a save's files.
+TEST(StateFolder, FolderPutInItsPlaceAfterTheStartReceivesNothing) {
+    const std::string home = make_temp_dir();
+    const std::string file = make_temp_dir() + "/doc.txt";
+    write_file(file, "old\n");
+    ASSERT_EQ(link(file.c_str(), (file + ".other").c_str()), 0); // saved in place, with a copy
+    VellitProcess p(in_state(home, {file}));
+    ASSERT_TRUE(p.wait_title("doc.txt"));
+    p.type("a");
+    ASSERT_TRUE(wait_draft_text(home, p.pid(), "aold\n"));
+
+    const std::string top = home + "/vellit";
+    ASSERT_EQ(g_rename(top.c_str(), (top + ".held").c_str()), 0);
+    // Every file made in the folders put in place is seen, even one removed again at once.
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    for (const char *folder : {"/drafts", "/saves"})
+        ASSERT_EQ(g_mkdir_with_parents((top + folder).c_str(), 0700), 0);
+    for (const char *folder : {"", "/drafts", "/saves"})
+        ASSERT_GE(inotify_add_watch(watch, (top + folder).c_str(), IN_CREATE | IN_MOVED_TO), 0);
+    p.type("b");
+    // The held folder as the drafts' state home would have it.
+    const std::string held_home = make_temp_dir();
+    ASSERT_EQ(symlink((top + ".held").c_str(), (held_home + "/vellit").c_str()), 0);
+    EXPECT_TRUE(wait_draft_text(held_home, p.pid(), "abold\n"));
+    p.key("ctrl+s");
+    ASSERT_TRUE(p.wait_title("doc.txt"));
+    EXPECT_EQ(file_bytes(file + ".other"), "abold\n");
+    p.key("ctrl+q");
+    EXPECT_EQ(p.wait_exit(), 0);
+    char events[4096];
+    const ssize_t n = read(watch, events, sizeof events);
+    EXPECT_LT(n, 0) << "a file was made in the new folders: "
+                    << (n > 0 ? reinterpret_cast<inotify_event *>(events)->name : "");
+    close(watch);
+    EXPECT_TRUE(folder_names(top + "/drafts").empty());
+}
+
 TEST(StateFolder, SignalDuringReplaceAllEndsWithTheDraft) {
     const std::string state = make_temp_dir();
     const std::string file = make_temp_dir() + "/many.txt";
@@ -94,9 +137,9 @@ TEST(StateFolder, SignalDuringReplaceAllEndsWithTheDraft) {
     p.key("ctrl+h");
     // The dialog may stay drawn while the replacing holds up the main loop.
     answer_question(p, "a b Tab c d alt+a Return", false);
-    // Replacing 800000 matches keeps the process busy for many seconds.
-    const double busy = process_cpu_seconds(p.pid());
-    ASSERT_TRUE(wait_for([&] { return process_cpu_seconds(p.pid()) > busy + 0.5; }));
+    // Replacing 800,000 matches is one step of the main loop; the view then lays the changed
+    // lines out again in the background while the closing message is shown.
+    ASSERT_TRUE(p.wait_title("*many.txt"));
     kill(p.pid(), SIGTERM);
     EXPECT_EQ(p.wait_exit(5000), 128 + SIGTERM);
     std::string draft;

@@ -140,6 +140,26 @@ void describe_dialog(GtkWidget *dialog, SeenDialog *seen) {
         seen->detail = detail ? detail : "";
         g_free(detail);
     }
+    seen->buttons.clear();
+    if (GTK_IS_DIALOG(dialog))
+        seen->buttons = button_labels(gtk_dialog_get_action_area(GTK_DIALOG(dialog)));
+}
+
+std::vector<std::string> button_labels(GtkWidget *box) {
+    std::vector<std::string> labels;
+    GList *children = gtk_container_get_children(GTK_CONTAINER(box));
+    for (GList *l = children; l; l = l->next) {
+        if (!GTK_IS_BUTTON(l->data))
+            continue;
+        GtkButton *button = GTK_BUTTON(l->data);
+        const gchar *label = gtk_button_get_label(button);
+        GtkStockItem item;
+        if (label && gtk_button_get_use_stock(button) && gtk_stock_lookup(label, &item))
+            label = item.label;
+        labels.insert(labels.begin(), label ? label : "");
+    }
+    g_list_free(children);
+    return labels;
 }
 
 int cancel_shown_dialogs() {

@@ -22,6 +22,8 @@ struct SeenDialog {
     std::string title;
     std::string text;   // a message dialog's primary text
     std::string detail; // and its secondary text
+    // The labels of its buttons, left to right, with their mnemonics ("_Cancel").
+    std::vector<std::string> buttons;
 };
 
 class DialogTrack {
@@ -53,5 +55,8 @@ GtkWidget *find_shown_dialog(const std::function<bool(GtkWidget *)> &accept = nu
 // Whether the dialog is being run: gtk_dialog_run makes it modal only meanwhile.
 bool dialog_running(GtkWidget *dialog);
 void describe_dialog(GtkWidget *dialog, SeenDialog *seen);
+// The labels of the buttons in box (a dialog's or an info bar's action area) in the order
+// they are shown, with their mnemonics ("_Cancel"); buttons are packed from the end.
+std::vector<std::string> button_labels(GtkWidget *box);
 // Answers every dialog shown with Cancel; returns how many there were.
 int cancel_shown_dialogs();

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "support/draft_support.h"
 
+#include "base/gptr.h"
 #include "support/process.h"
+#include "support/stamps.h"
 
 #include <algorithm>
 #include <csignal>
@@ -40,8 +42,10 @@ std::string draft_file_of(const std::string &state_home, pid_t pid) {
 
 bool draft_text_of(const std::string &state_home, pid_t pid, std::string *text, DraftMeta *meta) {
     const std::string file = draft_file_of(state_home, pid);
+    OpenFolder folder(drafts_folder(state_home));
+    GCharPtr name(g_path_get_basename(file.c_str()));
     DraftMeta m;
-    if (file.empty() || !draft_read(file, &m, text, nullptr))
+    if (file.empty() || !draft_read(folder.file(name.get()), &m, text, nullptr))
         return false;
     if (meta)
         *meta = m;

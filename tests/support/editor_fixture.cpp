@@ -6,6 +6,7 @@
 #include "app/window.h"
 #include "base/gptr.h"
 #include "base/menu_items.h"
+#include "base/notice.h"
 #include "file/file.h"
 #include "support/dialog_script.h"
 #include "support/temp_dir.h"
@@ -126,6 +127,13 @@ void EditorTest::TearDown() {
     GtkWidget *grab = gtk_grab_get_current();
     EXPECT_EQ(grab, nullptr) << "a " << G_OBJECT_TYPE_NAME(grab)
                              << " left open holds the keyboard and pointer from the next test";
+}
+
+std::vector<std::string> EditorTest::notice_buttons(const char *key) {
+    GtkWidget *bar = notice_bar(pub->mw->window, key);
+    if (!bar)
+        return {};
+    return button_labels(gtk_info_bar_get_action_area(GTK_INFO_BAR(bar)));
 }
 
 void EditorTest::send_key(guint keyval, guint modifiers) {

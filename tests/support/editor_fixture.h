@@ -11,6 +11,7 @@
 #include <gtk/gtk.h>
 #include <memory>
 #include <string>
+#include <vector>
 
 class EditorTest : public ::testing::Test {
   protected:
@@ -45,6 +46,8 @@ class EditorTest : public ::testing::Test {
     // Dialog answers still waiting for their dialog.
     static size_t pending_answers();
 
+    // The labels of the buttons of the notice shown under key, as shown ("_Close").
+    static std::vector<std::string> notice_buttons(const char *key);
     static std::string title();
     static bool item_sensitive(const char *path);
     static std::string text();

@@ -48,6 +48,12 @@ WaitingProcess::WaitingProcess() {
     pid_ = start_child(true, &stamp_);
 }
 
+void WaitingProcess::end_unreaped() {
+    siginfo_t info;
+    ASSERT_EQ(kill(pid_, SIGKILL), 0);
+    ASSERT_EQ(waitid(P_PID, id_t(pid_), &info, WEXITED | WNOWAIT), 0);
+}
+
 WaitingProcess::~WaitingProcess() {
     if (pid_ > 0) {
         kill(pid_, SIGKILL);

@@ -20,14 +20,14 @@ void PrivateStateHome::SetUp() {
     const std::string folder = home_ + "/vellit/saves";
     ASSERT_EQ(g_mkdir_with_parents(folder.c_str(), 0700), 0);
     chmod(home_.c_str(), 0755); // reachable by the other user of give_to
-    ASSERT_EQ(saves(), folder) << "XDG_STATE_HOME was read before it was set";
+    ASSERT_EQ(saves().path, folder) << "XDG_STATE_HOME was read before it was set";
 }
 
 void PrivateStateHome::TearDown() {
     remove_tree(home_);
 }
 
-std::string PrivateStateHome::saves() {
+StateFolder PrivateStateHome::saves() {
     return saveguard_folder(nullptr);
 }
 

@@ -3,6 +3,8 @@
 // XDG_STATE_HOME once per process, so it is set up as a global environment before any test.
 #pragma once
 
+#include "file/statedir.h"
+
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/types.h>
@@ -11,8 +13,8 @@ class PrivateStateHome : public ::testing::Environment {
   public:
     void SetUp() override;
     void TearDown() override;
-    // Its folder of saves.
-    static std::string saves();
+    // Its folder of saves, held.
+    static StateFolder saves();
     // Makes the whole folder the user's, as the program trusts only a folder of its own: for
     // a child that saves as another user, and back.
     static void give_to(uid_t uid, gid_t gid);

@@ -7,7 +7,9 @@
 #include "support/temp_folder.h"
 
 #include <fstream>
+#include <glib/gstdio.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -18,6 +20,7 @@ class CmdlineTest : public TempFolderTest {
         TempFolderTest::SetUp();
         for (const char *name : {"notes.txt", "-notes.txt", "real.txt:2", "+5"})
             std::ofstream(path(name)) << "text\n";
+        mkdir(path("sub").c_str(), 0700);
     }
 };
 
@@ -107,6 +110,34 @@ TEST_F(CmdlineTest, PathsAndUris) {
         EXPECT_EQ(f.line, c.line) << c.arg;
         EXPECT_EQ(f.refused, c.path.empty() ? c.arg : "") << c.arg;
     }
+}
+
+// A ".." after a link goes to the parent of the folder the link points to, as the system
+// reads the name: the file opened is the one that cat shows, never the one the text would
+// suggest.
+TEST_F(CmdlineTest, DotDotAfterLinkIsResolvedByTheSystem) {
+    ASSERT_EQ(g_mkdir_with_parents(path("a/b/c").c_str(), 0700), 0);
+    ASSERT_EQ(g_mkdir(path("cwd").c_str(), 0700), 0);
+    ASSERT_EQ(symlink(path("a/b/c").c_str(), path("cwd/link").c_str()), 0);
+    for (const char *place : {"x.txt", "cwd/x.txt", "a/x.txt", "a/b/x.txt"})
+        std::ofstream(path(place)) << place;
+    const struct Case {
+        std::string arg;
+        const char *shown; // what the system reads under that name
+    } cases[] = {
+        {"link/../x.txt", "a/b/x.txt"},       {"link/../../x.txt", "a/x.txt"},
+        {"./link/./../x.txt", "a/b/x.txt"},   {path("cwd/link/../x.txt"), "a/b/x.txt"},
+        {"link/../../b/../x.txt", "a/x.txt"}, {"../cwd/x.txt", "cwd/x.txt"},
+    };
+    ASSERT_EQ(chdir(path("cwd").c_str()), 0);
+    for (const Case &c : cases) {
+        ASSERT_EQ(file_bytes(c.arg), c.shown) << c.arg << " (the system's own reading)";
+        CommandLineFile f = cmdline_take_file({c.arg}, 1);
+        EXPECT_TRUE(g_path_is_absolute(f.path.c_str())) << c.arg;
+        EXPECT_EQ(file_bytes(f.path), c.shown) << c.arg << " as " << f.path;
+    }
+    // Where no link is in the way, the name is given without its "." and "..".
+    EXPECT_EQ(cmdline_take_file({"../a/./b/../x.txt"}, 1).path, path("a/x.txt"));
 }
 
 TEST(Cmdline, DoubleDashEndsTheOptions) {

@@ -7,6 +7,7 @@
 #include "file/bom.h"
 #include "support/file_size_limit.h"
 #include "support/files.h"
+#include "support/stamps.h"
 #include "support/temp_dir.h"
 
 #include <csignal>
@@ -97,11 +98,12 @@ TEST(Draft, RecordAndTextReadBackExactly) {
         {"named, in pieces", named, {"l\xC3\xA4ng", "\n\ntext=1\n", "", "end"}},
         {"text that looks like a record", untitled, {"vellit draft 1\nlength=0\n\n"}},
     };
-    const std::string folder = temp_folder();
+    const std::string dir = temp_folder();
+    OpenFolder folder(dir);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(draft_write(folder, dead_stamp(), c.meta, c.pieces, true, nullptr));
-        const std::string file = draft_file_for(folder, dead_stamp());
+        const StateFile file = draft_file_for(folder, dead_stamp());
         DraftMeta meta;
         std::string text;
         ASSERT_TRUE(draft_read(file, &meta, &text, nullptr));
@@ -135,18 +137,19 @@ TEST(Draft, RecordAndTextReadBackExactly) {
         ASSERT_TRUE(draft_read_meta(file, &only, nullptr));
         EXPECT_EQ(only.path, c.meta.path);
         GStatBuf st;
-        ASSERT_EQ(g_stat(file.c_str(), &st), 0);
+        ASSERT_EQ(g_stat(file.path().c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0600u);
     }
     // Nothing but the draft itself is left: the temporary files were renamed.
-    EXPECT_EQ(names_in(folder).size(), 1u);
+    EXPECT_EQ(names_in(dir).size(), 1u);
 }
 
 TEST(Draft, DamageIsReportedNotRead) {
-    const std::string folder = temp_folder();
+    const std::string dir = temp_folder();
+    OpenFolder folder(dir);
     DraftMeta meta;
     ASSERT_TRUE(draft_write(folder, dead_stamp(), meta, {"good text"}, false, nullptr));
-    const std::string good = file_bytes(draft_file_for(folder, dead_stamp()));
+    const std::string good = file_bytes(draft_file_for(folder, dead_stamp()).path());
     const size_t text_at = good.find("\n\n") + 2;
     const struct Case {
         const char *what;
@@ -168,8 +171,8 @@ TEST(Draft, DamageIsReportedNotRead) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string file = folder + "/damaged.draft";
-        put_bytes(file, c.bytes);
+        const StateFile file = folder.file("damaged.draft");
+        put_bytes(file.path(), c.bytes);
         DraftMeta m;
         std::string text;
         GErrorOut error;
@@ -183,38 +186,46 @@ TEST(Draft, DamageIsReportedNotRead) {
     DraftMeta good_meta;
     EXPECT_TRUE(draft_check(draft_file_for(folder, dead_stamp()), &good_meta, nullptr));
     // A later field is passed over, so a newer draft's text is still read.
-    put_bytes(folder + "/newer.draft", "vellit draft 1\nmood=calm\nlength=2\n\nok");
+    put_bytes(dir + "/newer.draft", "vellit draft 1\nmood=calm\nlength=2\n\nok");
     DraftMeta m;
     std::string text;
-    EXPECT_TRUE(draft_read(folder + "/newer.draft", &m, &text, nullptr));
+    EXPECT_TRUE(draft_read(folder.file("newer.draft"), &m, &text, nullptr));
     EXPECT_EQ(text, "ok");
     // A draft written before marks were kept has none; a mark of a later version is left off.
     for (const char *record : {"", "bom=UTF-7\n"}) {
-        put_bytes(folder + "/older.draft",
+        put_bytes(dir + "/older.draft",
                   std::string("vellit draft 1\ncharset=UTF-16LE\n") + record + "length=2\n\nok");
-        ASSERT_TRUE(draft_read(folder + "/older.draft", &m, &text, nullptr)) << record;
+        ASSERT_TRUE(draft_read(folder.file("older.draft"), &m, &text, nullptr)) << record;
         EXPECT_EQ(m.bom, BOM_NONE) << record;
         EXPECT_EQ(m.lossy, 0) << record;
     }
 }
 
 TEST(Draft, OnlyEndedProcessesDraftsAreListed) {
-    const std::string folder = temp_folder();
+    const std::string dir = temp_folder();
+    OpenFolder folder(dir);
     LiveChild live;
     ASSERT_TRUE(statedir_stamp_alive(live.stamp));
+    // Killed, but not yet reaped by its parent: ended all the same.
+    WaitingProcess zombie;
+    zombie.end_unreaped();
     DraftMeta meta;
-    for (const ProcessStamp &owner : {statedir_own_stamp(), live.stamp, dead_stamp(1)})
+    for (const ProcessStamp &owner :
+         {statedir_own_stamp(), live.stamp, dead_stamp(1), zombie.stamp()})
         ASSERT_TRUE(draft_write(folder, owner, meta, {"x"}, false, nullptr));
-    const std::string dead_temp = draft_file_for(folder, dead_stamp(2)) + ".Ab12Cd";
-    const std::string live_temp = draft_file_for(folder, live.stamp) + ".Ab12Cd";
-    for (const std::string &f : {dead_temp, live_temp, folder + "/notes.txt",
-                                 folder + "/junk.draft", folder + "/1-2.damaged"})
+    const std::string dead_temp = draft_file_for(folder, dead_stamp(2)).path() + ".Ab12Cd";
+    const std::string live_temp = draft_file_for(folder, live.stamp).path() + ".Ab12Cd";
+    for (const std::string &f :
+         {dead_temp, live_temp, dir + "/notes.txt", dir + "/junk.draft", dir + "/1-2.damaged"})
         put_bytes(f, "x");
 
-    const std::vector<DraftEntry> orphans = draft_list_orphans(folder);
-    ASSERT_EQ(orphans.size(), 1u);
-    EXPECT_EQ(orphans[0].file, draft_file_for(folder, dead_stamp(1)));
+    std::vector<DraftEntry> orphans = draft_list_orphans(folder);
+    ASSERT_EQ(orphans.size(), 2u);
+    if (orphans[0].owner == zombie.stamp())
+        std::swap(orphans[0], orphans[1]);
+    EXPECT_EQ(orphans[0].file.name, draft_file_for(folder, dead_stamp(1)).name);
     EXPECT_EQ(orphans[0].owner, dead_stamp(1));
+    EXPECT_EQ(orphans[1].owner, zombie.stamp());
     // An ended process's unfinished write is cleared away; a live one's is left alone.
     EXPECT_FALSE(g_file_test(dead_temp.c_str(), G_FILE_TEST_EXISTS));
     EXPECT_TRUE(g_file_test(live_temp.c_str(), G_FILE_TEST_EXISTS));
@@ -223,9 +234,9 @@ TEST(Draft, OnlyEndedProcessesDraftsAreListed) {
 // Only regular files of the user's own are drafts: a FIFO under a draft's name would block the
 // start, and another user's file is not taken for the user's text.
 TEST(Draft, OnlyTheUsersRegularFilesAreRead) {
-    const std::string folder = temp_folder();
-    const std::string fifo = draft_file_for(folder, dead_stamp(1));
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    OpenFolder folder(temp_folder());
+    const StateFile fifo = draft_file_for(folder, dead_stamp(1));
+    ASSERT_EQ(mkfifo(fifo.path().c_str(), 0600), 0);
     EXPECT_TRUE(draft_list_orphans(folder).empty());
     DraftMeta meta;
     std::string text;
@@ -233,14 +244,15 @@ TEST(Draft, OnlyTheUsersRegularFilesAreRead) {
     EXPECT_FALSE(draft_read_meta(fifo, &meta, nullptr));
     if (geteuid() == 0) {
         ASSERT_TRUE(draft_write(folder, dead_stamp(2), meta, {"planted"}, false, nullptr));
-        const std::string planted = draft_file_for(folder, dead_stamp(2));
-        ASSERT_EQ(chown(planted.c_str(), 65534, 65534), 0);
+        const StateFile planted = draft_file_for(folder, dead_stamp(2));
+        ASSERT_EQ(chown(planted.path().c_str(), 65534, 65534), 0);
         EXPECT_FALSE(draft_read(planted, &meta, &text, nullptr));
     }
 }
 
 TEST(Draft, AdoptedSetAsideAndRemoved) {
-    const std::string folder = temp_folder();
+    const std::string dir = temp_folder();
+    OpenFolder folder(dir);
     DraftMeta meta;
     ASSERT_TRUE(draft_write(folder, dead_stamp(1), meta, {"one"}, false, nullptr));
     ASSERT_TRUE(draft_write(folder, dead_stamp(2), meta, {"two"}, false, nullptr));
@@ -250,28 +262,30 @@ TEST(Draft, AdoptedSetAsideAndRemoved) {
     if (orphans[0].owner == dead_stamp(2))
         std::swap(orphans[0], orphans[1]);
 
-    ASSERT_TRUE(draft_adopt(orphans[0], folder, statedir_own_stamp(), nullptr));
-    const std::string aside = draft_set_aside(orphans[1].file, nullptr);
+    ASSERT_TRUE(draft_adopt(orphans[0], statedir_own_stamp(), nullptr));
+    const StateFile aside = draft_set_aside(orphans[1].file, nullptr);
     ASSERT_FALSE(aside.empty());
-    EXPECT_EQ(file_bytes(aside).substr(file_bytes(aside).size() - 3), "two");
+    const std::string aside_bytes = file_bytes(aside.path());
+    EXPECT_EQ(aside_bytes.substr(aside_bytes.size() - 3), "two");
     EXPECT_TRUE(draft_list_orphans(folder).empty());
     // A second draft set aside from the same process keeps the first.
     ASSERT_TRUE(draft_write(folder, dead_stamp(2), meta, {"again"}, false, nullptr));
-    const std::string second = draft_set_aside(draft_file_for(folder, dead_stamp(2)), nullptr);
-    EXPECT_NE(second, aside);
-    EXPECT_TRUE(g_file_test(aside.c_str(), G_FILE_TEST_EXISTS));
+    const StateFile second = draft_set_aside(draft_file_for(folder, dead_stamp(2)), nullptr);
+    EXPECT_NE(second.name, aside.name);
+    EXPECT_TRUE(g_file_test(aside.path().c_str(), G_FILE_TEST_EXISTS));
 
     std::string text;
     ASSERT_TRUE(draft_read(draft_file_for(folder, statedir_own_stamp()), &meta, &text, nullptr));
     EXPECT_EQ(text, "one");
     EXPECT_TRUE(draft_remove(folder, statedir_own_stamp()));
     EXPECT_TRUE(draft_remove(folder, statedir_own_stamp())); // nothing left is fine
-    EXPECT_EQ(names_in(folder).size(), 2u);                  // the two set aside
+    EXPECT_EQ(names_in(dir).size(), 2u);                     // the two set aside
 }
 
 // A file-size limit makes the write fail part-way, as a full disk would.
 TEST(Draft, WriteFailureLeavesNothing) {
-    const std::string folder = temp_folder();
+    const std::string dir = temp_folder();
+    OpenFolder folder(dir);
     GErrorOut error;
     bool written;
     {
@@ -282,7 +296,7 @@ TEST(Draft, WriteFailureLeavesNothing) {
     EXPECT_FALSE(written);
     ASSERT_TRUE(error);
     EXPECT_NE(std::string(error->message).find(g_strerror(EFBIG)), std::string::npos);
-    EXPECT_TRUE(names_in(folder).empty());
+    EXPECT_TRUE(names_in(dir).empty());
 }
 
 } // namespace

@@ -31,7 +31,7 @@ const auto *const state_home = ::testing::AddGlobalTestEnvironment(new PrivateSt
 
 // What saves have left in the state folder.
 std::set<std::string> guards_left() {
-    return folder_names(saveguard_folder(nullptr));
+    return folder_names(saveguard_folder(nullptr).path);
 }
 
 class FileTest : public TempFolderTest {
@@ -388,7 +388,7 @@ TEST_F(FileTest, SaveInClosedFolderWritesInPlace) {
 
     // Without room for a copy of the old bytes the file is not touched, and why is told with
     // the state folder's name; the user may have it written without a copy all the same.
-    const std::string saves = saveguard_folder(nullptr);
+    const std::string saves = saveguard_folder(nullptr).path;
     ASSERT_EQ(chmod(saves.c_str(), 0555), 0);
     int result = unprivileged([&] { return int(save(p, "newer")); });
     EXPECT_EQ(result, SAFEWRITE_COPY_FAILED);

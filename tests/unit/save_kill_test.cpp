@@ -66,7 +66,7 @@ class SaveKillTest : public TempFolderTest {
                 tally.quiet_copies++;
             }
         }
-        EXPECT_TRUE(names(PrivateStateHome::saves()).empty());
+        EXPECT_TRUE(names(PrivateStateHome::saves().path).empty());
         const std::string now = file_bytes(path);
         if (now == old_) {
             tally.old_bytes += mixed ? 0 : 1;
@@ -142,7 +142,7 @@ TEST_F(SaveKillTest, RewrittenInPlaceWithHardLinks) {
 // Without a state folder a killed save's temporary file is noted nowhere: the next save in the
 // same folder removes it, once it has lain untouched for a while, and leaves a fresh one alone.
 TEST_F(SaveKillTest, UnnotedTemporaryGoesAtTheNextSave) {
-    const std::string saves = PrivateStateHome::saves();
+    const std::string saves = PrivateStateHome::saves().path;
     ASSERT_EQ(chmod(saves.c_str(), 0777), 0); // refused: no note can be kept
     const std::string path = dir_ + "/doc.txt";
     save_kill_put_in_place(path, old_);

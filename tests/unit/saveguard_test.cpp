@@ -27,25 +27,32 @@ class SaveguardTest : public TempFolderTest {
         docs_ = path("docs");
         ASSERT_EQ(g_mkdir(folder_.c_str(), 0700), 0);
         ASSERT_EQ(g_mkdir(docs_.c_str(), 0700), 0);
+        saves_ = statedir_open_folder(folder_, nullptr);
+        ASSERT_FALSE(saves_.empty());
+    }
+    void TearDown() override {
+        statedir_close(saves_);
+        TempFolderTest::TearDown();
     }
     static std::set<std::string> names(const std::string &dir) { return folder_names(dir); }
     std::string doc(const std::string &name) const { return docs_ + "/" + name; }
     // A temporary noted by owner, created as the save would create it.
     std::string noted_temp(const ProcessStamp &owner) {
         std::string temp = saveguard_temp_name(docs_);
-        EXPECT_FALSE(saveguard_note_temp(folder_, owner, temp, nullptr).empty());
+        EXPECT_FALSE(saveguard_note_temp(saves_, owner, temp, nullptr).empty());
         write_file(temp, "half a save");
         return temp;
     }
     std::string copy_for(const ProcessStamp &owner, const std::string &target,
                          const std::string &old_bytes, const std::string &new_bytes) {
         GErrorOut error;
-        std::string copy = saveguard_keep_copy(folder_, owner, target, old_bytes, new_bytes.data(),
-                                               new_bytes.size(), error.out());
+        const StateFile copy = saveguard_keep_copy(saves_, owner, target, old_bytes,
+                                                   new_bytes.data(), new_bytes.size(), error.out());
         EXPECT_FALSE(copy.empty()) << (error ? error->message : "");
-        return copy;
+        return copy.path();
     }
     std::string folder_, docs_;
+    StateFolder saves_;
 };
 
 TEST_F(SaveguardTest, TemporaryNamesHaveOneLengthAndDiffer) {
@@ -69,6 +76,10 @@ TEST_F(SaveguardTest, SweepRemovesOnlyWhatEndedProcessesLeft) {
     const std::string dead_temp = noted_temp(dead);
     const std::string live_copy = copy_for(live.stamp(), doc("a.txt"), "old a", "new a");
     const std::string dead_copy = copy_for(dead, doc("b.txt"), "old b", "new b");
+    // Killed, but not reaped by its parent: ended all the same.
+    WaitingProcess zombie;
+    zombie.end_unreaped();
+    const std::string zombie_copy = copy_for(zombie.stamp(), doc("c.txt"), "old c", "new c");
     // An unfinished copy, and a note naming a file that no save would have made.
     const std::string stamp = statedir_stamp_to_string(dead);
     write_file(folder_ + "/" + stamp + ".AAAAAAAA.part", "vellit old bytes 1\npath=");
@@ -76,9 +87,12 @@ TEST_F(SaveguardTest, SweepRemovesOnlyWhatEndedProcessesLeft) {
     write_file(folder_ + "/" + stamp + ".BBBBBBBB.temp", doc("precious.txt"));
     write_file(folder_ + "/unrelated", "x");
 
-    std::vector<SaveguardCopy> copies = saveguard_sweep(folder_);
-    ASSERT_EQ(copies.size(), 1u);
-    EXPECT_EQ(copies[0].file, dead_copy);
+    std::vector<SaveguardCopy> copies = saveguard_sweep(saves_);
+    ASSERT_EQ(copies.size(), 2u);
+    if (copies[0].owner == zombie.stamp())
+        std::swap(copies[0], copies[1]);
+    EXPECT_EQ(copies[1].file.path(), zombie_copy);
+    EXPECT_EQ(copies[0].file.path(), dead_copy);
     EXPECT_EQ(copies[0].owner, dead);
     EXPECT_EQ(copies[0].target, doc("b.txt"));
     EXPECT_EQ(copies[0].length, 5u);
@@ -92,20 +106,19 @@ TEST_F(SaveguardTest, SweepRemovesOnlyWhatEndedProcessesLeft) {
     EXPECT_EQ(left.count(live_copy_base.get()), 1u);
     EXPECT_EQ(left.count(dead_copy_base.get()), 1u);
     EXPECT_EQ(left.count("unrelated"), 1u);
-    EXPECT_EQ(left.size(), 4u) << "the live note, both copies and the unrelated file";
+    EXPECT_EQ(left.size(), 5u) << "the live note, the three copies and the unrelated file";
 }
 
 // The record of a copy kept for old_bytes before new_bytes were written.
-SaveguardCopy record_of(const std::string &folder, const std::string &old_bytes,
+SaveguardCopy record_of(const StateFolder &folder, const std::string &old_bytes,
                         const std::string &new_bytes) {
-    const std::string file =
-        saveguard_keep_copy(folder, ended_process_stamp(), "/x/f.txt", old_bytes, new_bytes.data(),
-                            new_bytes.size(), nullptr);
-    const std::string bytes = file_bytes(file);
+    const StateFile file = saveguard_keep_copy(folder, ended_process_stamp(), "/x/f.txt", old_bytes,
+                                               new_bytes.data(), new_bytes.size(), nullptr);
+    const std::string bytes = file_bytes(file.path());
     SaveguardCopy copy;
     gsize at = 0;
     EXPECT_TRUE(saveguard_parse_record(bytes.data(), bytes.size(), &copy, &at));
-    g_unlink(file.c_str());
+    saveguard_forget(file);
     return copy;
 }
 
@@ -117,9 +130,9 @@ TEST_F(SaveguardTest, FileBytesAgainstCopy) {
     const std::string short_old = "old\n";
     const std::string big_old = save_kill_text("old", 9 << 20),
                       big_new = save_kill_text("new", 9 << 20);
-    const SaveguardCopy copy = record_of(folder_, old_bytes, new_bytes);
-    const SaveguardCopy grows = record_of(folder_, short_old, new_bytes);
-    const SaveguardCopy big = record_of(folder_, big_old, big_new);
+    const SaveguardCopy copy = record_of(saves_, old_bytes, new_bytes);
+    const SaveguardCopy grows = record_of(saves_, short_old, new_bytes);
+    const SaveguardCopy big = record_of(saves_, big_old, big_new);
     ASSERT_GT(big.block, 4096u) << "a large file has blocks of several pages";
     SaveguardCopy unblocked = copy; // as kept by a version that wrote no blocks
     unblocked.block = 0;
@@ -171,7 +184,7 @@ TEST_F(SaveguardTest, FileBytesAgainstCopy) {
 TEST_F(SaveguardTest, FileStateAtThePath) {
     const std::string target = doc("f.txt");
     copy_for(ended_process_stamp(), target, "old", "new");
-    std::vector<SaveguardCopy> copies = saveguard_sweep(folder_);
+    std::vector<SaveguardCopy> copies = saveguard_sweep(saves_);
     ASSERT_EQ(copies.size(), 1u);
     const struct Case {
         const char *what;
@@ -206,11 +219,11 @@ TEST_F(SaveguardTest, RestorePutsOldBytesBackInPlace) {
 
     const ProcessStamp dead = ended_process_stamp();
     copy_for(dead, target, old_bytes, "new text");
-    std::vector<SaveguardCopy> copies = saveguard_sweep(folder_);
+    std::vector<SaveguardCopy> copies = saveguard_sweep(saves_);
     ASSERT_EQ(copies.size(), 1u);
     GErrorOut error;
-    ASSERT_TRUE(saveguard_adopt(copies[0], folder_, statedir_own_stamp(), error.out()));
-    EXPECT_TRUE(saveguard_sweep(folder_).empty()) << "an adopted copy is this process's own";
+    ASSERT_TRUE(saveguard_adopt(copies[0], statedir_own_stamp(), error.out()));
+    EXPECT_TRUE(saveguard_sweep(saves_).empty()) << "an adopted copy is this process's own";
     ASSERT_TRUE(saveguard_restore(copies[0], error.out())) << error->message;
 
     EXPECT_EQ(file_bytes(doc("other.txt")), old_bytes);
@@ -224,13 +237,13 @@ TEST_F(SaveguardTest, RestorePutsOldBytesBackInPlace) {
 TEST_F(SaveguardTest, AdoptedByOneStartOnly) {
     const ProcessStamp dead = ended_process_stamp();
     copy_for(dead, doc("x.txt"), "old", "new");
-    std::vector<SaveguardCopy> first = saveguard_sweep(folder_);
+    std::vector<SaveguardCopy> first = saveguard_sweep(saves_);
     std::vector<SaveguardCopy> second = first;
     ASSERT_EQ(first.size(), 1u);
     WaitingProcess other;
-    EXPECT_TRUE(saveguard_adopt(first[0], folder_, other.stamp(), nullptr));
+    EXPECT_TRUE(saveguard_adopt(first[0], other.stamp(), nullptr));
     GErrorOut error;
-    EXPECT_FALSE(saveguard_adopt(second[0], folder_, statedir_own_stamp(), error.out()));
+    EXPECT_FALSE(saveguard_adopt(second[0], statedir_own_stamp(), error.out()));
     EXPECT_TRUE(error);
 }
 
@@ -240,7 +253,7 @@ TEST_F(SaveguardTest, DamagedCopyIsNotRestored) {
     write_file(target, "as it is");
     const ProcessStamp dead = ended_process_stamp();
     const std::string copy = copy_for(dead, target, "the old text", "new");
-    std::vector<SaveguardCopy> copies = saveguard_sweep(folder_);
+    std::vector<SaveguardCopy> copies = saveguard_sweep(saves_);
     ASSERT_EQ(copies.size(), 1u);
     std::string bytes = file_bytes(copy);
     write_file(copy, bytes.substr(0, bytes.size() - 3));
@@ -251,17 +264,19 @@ TEST_F(SaveguardTest, DamagedCopyIsNotRestored) {
     EXPECT_TRUE(g_file_test(copy.c_str(), G_FILE_TEST_EXISTS)) << "kept for the user";
 
     write_file(copy, "not a copy at all");
-    EXPECT_TRUE(saveguard_sweep(folder_).empty());
+    EXPECT_TRUE(saveguard_sweep(saves_).empty());
 }
 
+// A held folder removed meanwhile takes no files.
 TEST_F(SaveguardTest, CopyInFolderThatCannotBeWrittenFails) {
+    OpenFolder gone(path("gone"));
+    ASSERT_EQ(g_rmdir(path("gone").c_str()), 0);
     GErrorOut error;
-    EXPECT_TRUE(saveguard_keep_copy(path("missing"), statedir_own_stamp(), doc("a"), "old", "new",
-                                    3, error.out())
-                    .empty());
+    EXPECT_TRUE(
+        saveguard_keep_copy(gone, statedir_own_stamp(), doc("a"), "old", "new", 3, error.out())
+            .empty());
     EXPECT_TRUE(error);
-    EXPECT_TRUE(saveguard_note_temp(path("missing"), statedir_own_stamp(),
-                                    saveguard_temp_name(docs_), nullptr)
+    EXPECT_TRUE(saveguard_note_temp(gone, statedir_own_stamp(), saveguard_temp_name(docs_), nullptr)
                     .empty());
 }
 
@@ -272,16 +287,16 @@ TEST_F(SaveguardTest, FifosAreNeitherReadNorWritten) {
     ASSERT_EQ(mkfifo((folder_ + "/" + stamp + ".BBBBBBBB.temp").c_str(), 0600), 0);
     const std::string target = doc("f.txt");
     copy_for(ended_process_stamp(), target, "old", "new");
-    std::vector<SaveguardCopy> copies = saveguard_sweep(folder_);
+    std::vector<SaveguardCopy> copies = saveguard_sweep(saves_);
     ASSERT_EQ(copies.size(), 1u);
     ASSERT_EQ(mkfifo(target.c_str(), 0600), 0);
     GErrorOut error;
     EXPECT_FALSE(saveguard_restore(copies[0], error.out()));
     ASSERT_TRUE(error);
-    EXPECT_TRUE(g_file_test(copies[0].file.c_str(), G_FILE_TEST_EXISTS));
-    const std::string aside = saveguard_set_aside(copies[0], nullptr);
+    EXPECT_TRUE(g_file_test(copies[0].file.path().c_str(), G_FILE_TEST_EXISTS));
+    const std::string aside = saveguard_set_aside(copies[0], nullptr).name;
     EXPECT_TRUE(g_str_has_suffix(aside.c_str(), ".aside")) << aside;
-    EXPECT_TRUE(saveguard_sweep(folder_).empty()) << "set aside, never offered again";
+    EXPECT_TRUE(saveguard_sweep(saves_).empty()) << "set aside, never offered again";
 }
 
 // A record that another user put into the folder names no file of this user's.
@@ -290,7 +305,7 @@ TEST_F(SaveguardTest, OnlyTheUsersOwnCopiesAreOffered) {
         GTEST_SKIP() << "only root can give a file to another user";
     const std::string copy = copy_for(ended_process_stamp(), doc("f.txt"), "planted", "x");
     ASSERT_EQ(chown(copy.c_str(), 65534, 65534), 0);
-    EXPECT_TRUE(saveguard_sweep(folder_).empty());
+    EXPECT_TRUE(saveguard_sweep(saves_).empty());
 }
 
 // A save of the file makes every copy of its older bytes out of date, but a live save's.
@@ -300,7 +315,7 @@ TEST_F(SaveguardTest, SavedFileForgetsItsCopies) {
     const std::string dead = copy_for(ended_process_stamp(), doc("a.txt"), "old", "new");
     const std::string running = copy_for(live.stamp(), doc("a.txt"), "old", "new");
     const std::string other = copy_for(statedir_own_stamp(), doc("b.txt"), "old", "new");
-    saveguard_forget_copies_of(folder_, doc("a.txt"));
+    saveguard_forget_copies_of(saves_, doc("a.txt"));
     for (const std::string &f : {mine, dead})
         EXPECT_FALSE(g_file_test(f.c_str(), G_FILE_TEST_EXISTS)) << f;
     for (const std::string &f : {running, other})

@@ -3,6 +3,7 @@
 #include "file/statedir.h"
 
 #include "base/gptr.h"
+#include "support/stamps.h"
 #include "support/temp_dir.h"
 
 #include <cstring>
@@ -38,6 +39,14 @@ TEST(ProcessStamp, EndedProcessIsNotAlive) {
     waitpid(child, nullptr, 0);
     stamp.start_time = 1;
     EXPECT_FALSE(statedir_stamp_alive(stamp));
+}
+
+// A process killed but not yet reaped by its parent (a zombie) has ended.
+TEST(ProcessStamp, UnreapedProcessIsNotAlive) {
+    WaitingProcess child;
+    EXPECT_TRUE(statedir_stamp_alive(child.stamp()));
+    child.end_unreaped();
+    EXPECT_FALSE(statedir_stamp_alive(child.stamp()));
 }
 
 // A forked child is a process of its own: what it leaves behind is not taken for its parent's.
@@ -84,7 +93,7 @@ TEST(StateFolder, MadePrivateUnderStateHome) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         g_setenv("XDG_STATE_HOME", home.path().c_str(), TRUE);
-        std::string folder = statedir_folder("drafts", nullptr);
+        std::string folder = statedir_folder("drafts", nullptr).path;
         GCharPtr want(g_build_filename(home.path().c_str(), "vellit", "drafts", nullptr));
         struct stat st;
         bool ok =
@@ -102,7 +111,7 @@ TEST(StateFolder, UnmakeableFolderReportsError) {
     if (child == 0) {
         g_setenv("XDG_STATE_HOME", "/dev/null/state", TRUE);
         GErrorOut err;
-        std::string folder = statedir_folder("drafts", err.out());
+        std::string folder = statedir_folder("drafts", err.out()).path;
         _exit(folder.empty() && err ? 0 : 1);
     }
     int status = 0;
@@ -163,7 +172,7 @@ TEST(StateFolder, OnlyThePrivateFolderIsTrusted) {
         if (child == 0) {
             g_setenv("XDG_STATE_HOME", home.c_str(), TRUE);
             GErrorOut error;
-            const std::string folder = statedir_folder("drafts", error.out());
+            const std::string folder = statedir_folder("drafts", error.out()).path;
             struct stat st;
             const bool made =
                 !folder.empty() && stat(folder.c_str(), &st) == 0 && (st.st_mode & 0777) == 0700;
@@ -174,6 +183,39 @@ TEST(StateFolder, OnlyThePrivateFolderIsTrusted) {
         ASSERT_TRUE(WIFEXITED(status)) << c.what;
         EXPECT_EQ(WEXITSTATUS(status), c.trusted ? 0 : 1) << c.what;
     }
+}
+
+// Once checked, the folder is held: one put in its place later takes nothing, and a record is
+// replaced whole. Only a folder that has been removed is looked for anew, and checked again.
+TEST(StateFolder, HeldFolderIsKeptWhenAnotherIsPutInItsPlace) {
+    const TempDir home("vellit-held-XXXXXX");
+    const std::string top = home.path() + "/vellit";
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        g_setenv("XDG_STATE_HOME", home.path().c_str(), TRUE);
+        const StateFolder held = statedir_folder("records", nullptr);
+        bool ok = !held.empty() && statedir_replace_file(held, "a", "one", nullptr);
+        ok = ok && g_rename(top.c_str(), (top + ".moved").c_str()) == 0 &&
+             g_mkdir_with_parents((top + "/records").c_str(), 0700) == 0;
+        const StateFolder again = statedir_folder("records", nullptr);
+        ok = ok && again.fd == held.fd && statedir_replace_file(again, "a", "two", nullptr);
+        std::string moved, swapped;
+        ok = ok && g_file_test((top + "/records").c_str(), G_FILE_TEST_IS_DIR) &&
+             statedir_list(again) == std::vector<std::string>{"a"} &&
+             g_file_test((top + ".moved/records/a").c_str(), G_FILE_TEST_EXISTS);
+        ok = ok && statedir_read_file(StateFile{again, "a"}, 100, &moved, nullptr, nullptr) &&
+             moved == "two" && !g_file_test((top + "/records/a").c_str(), G_FILE_TEST_EXISTS);
+        // Removed: the folder now at the place is checked and taken.
+        remove_temp_tree(top + ".moved", &swapped);
+        const StateFolder anew = statedir_folder("records", nullptr);
+        ok = ok && !anew.empty() && statedir_replace_file(anew, "a", "three", nullptr) &&
+             g_file_test((top + "/records/a").c_str(), G_FILE_TEST_EXISTS);
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 // The record heading every file of the state folders, and the forms that are refused.

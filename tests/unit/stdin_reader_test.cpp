@@ -73,6 +73,11 @@ TEST_F(StdinReaderTest, WaitsForLateInputInPiecesUntilTheEnd) {
     EXPECT_TRUE(stdin_reader_running());
     const std::string zero("a\0b", 3);
     write_text(zero);
+    // What has been read so far is counted, zero bytes too.
+    const gint64 end = g_get_monotonic_time() + 5000 * 1000;
+    while (stdin_reader_count() < 3 && g_get_monotonic_time() < end)
+        g_main_context_iteration(nullptr, FALSE);
+    EXPECT_EQ(stdin_reader_count(), 3u);
     // More than one read's worth, written while the loop drains the pipe.
     std::string piece(32 * 1024, 'x');
     for (int i = 0; i < 20; i++) {
@@ -86,6 +91,7 @@ TEST_F(StdinReaderTest, WaitsForLateInputInPiecesUntilTheEnd) {
     ASSERT_EQ(r.bytes.size(), 3 + 20 * piece.size());
     EXPECT_EQ(r.bytes.substr(0, 3), zero);
     EXPECT_FALSE(stdin_reader_running());
+    EXPECT_EQ(stdin_reader_count(), 0u);
 }
 
 TEST_F(StdinReaderTest, EmptyInputEndsAtOnce) {

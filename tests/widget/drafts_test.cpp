@@ -29,7 +29,7 @@ class DraftsTest : public EditorTest {
         folder_ = statedir_folder("drafts", error.out());
         ASSERT_FALSE(folder_.empty());
         for (const std::string &name : names())
-            g_unlink((folder_ + "/" + name).c_str());
+            g_unlink((folder_.path + "/" + name).c_str());
     }
 
     // A draft left by a process that has ended: our own id with another start time.
@@ -40,12 +40,12 @@ class DraftsTest : public EditorTest {
     }
 
     std::vector<std::string> names() const {
-        const std::set<std::string> found = folder_names(folder_);
+        const std::set<std::string> found = folder_names(folder_.path);
         return std::vector<std::string>(found.begin(), found.end());
     }
 
     bool own_draft_exists() const {
-        return g_file_test(draft_file_for(folder_, statedir_own_stamp()).c_str(),
+        return g_file_test(draft_file_for(folder_, statedir_own_stamp()).path().c_str(),
                            G_FILE_TEST_EXISTS);
     }
 
@@ -57,7 +57,7 @@ class DraftsTest : public EditorTest {
         flush();
     }
 
-    std::string folder_;
+    StateFolder folder_;
 };
 
 TEST_F(DraftsTest, RecoveredDraftBecomesTheDocumentItWas) {
@@ -98,9 +98,9 @@ TEST_F(DraftsTest, RecoveredDraftBecomesTheDocumentItWas) {
 }
 
 TEST_F(DraftsTest, DamagedDraftIsReportedOnceAndKeptAside) {
-    const std::string damaged = draft_file_for(folder_, dead());
+    const std::string damaged = draft_file_for(folder_, dead()).path();
     g_file_set_contents(damaged.c_str(), "vellit draft 1\nlength=99\n\nshort", -1, nullptr);
-    const std::string broken = draft_file_for(folder_, dead(2));
+    const std::string broken = draft_file_for(folder_, dead(2)).path();
     g_file_set_contents(broken.c_str(), "not a draft at all", -1, nullptr);
     // Both are checked whole before anything is offered: two reports and no question, in
     // either order.

@@ -129,8 +129,11 @@ TEST_F(FileMenuTest, ReloadReadsTheFileAgain) {
     on_file_reload();
     EXPECT_EQ(question->text, "Reload 'reload.txt' from its file? The changes in this window "
                               "would be replaced; Undo brings them back.");
+    EXPECT_EQ(question->buttons, (std::vector<std::string>{"_Cancel", "_Reload"}));
     EXPECT_EQ(text(), changed);
-    answer_next_dialog(GTK_RESPONSE_YES);
+    // Enter answers Reload, which loses nothing.
+    answer_next_dialog(GTK_RESPONSE_NONE,
+                       [](GtkDialog *d) { send_key_to(GTK_WIDGET(d), GDK_Return); });
     on_file_reload();
     EXPECT_EQ(text(), "three\n");
     EXPECT_FALSE(gtk_text_buffer_get_modified(buffer()));

@@ -29,9 +29,9 @@ class InterruptedTest : public EditorTest {
         EditorTest::TearDown();
     }
     void clear_folder() {
-        GDir *d = g_dir_open(folder_.c_str(), 0, nullptr);
+        GDir *d = g_dir_open(folder_.path.c_str(), 0, nullptr);
         while (const gchar *n = d ? g_dir_read_name(d) : nullptr)
-            g_unlink((folder_ + "/" + n).c_str());
+            g_unlink((folder_.path + "/" + n).c_str());
         if (d)
             g_dir_close(d);
     }
@@ -41,8 +41,9 @@ class InterruptedTest : public EditorTest {
                                          new_bytes.data(), new_bytes.size(), nullptr)
                          .empty());
     }
-    size_t copies_left() { return folder_names(folder_).size(); }
-    std::string folder_, target_;
+    size_t copies_left() { return folder_names(folder_.path).size(); }
+    StateFolder folder_;
+    std::string target_;
     const std::string old_ = "old text\r\nsecond line\n" + std::string(70000, 'o');
     const std::string new_ = "new text\n";
     const std::string mixed_ = new_ + old_.substr(new_.size());
@@ -70,14 +71,15 @@ TEST_F(InterruptedTest, NoKeepsTheFileAndCancelAsksAgainLater) {
     interrupted_offer();
 
     // What a later start finds once this process has ended.
-    GDir *d = g_dir_open(folder_.c_str(), 0, nullptr);
+    GDir *d = g_dir_open(folder_.path.c_str(), 0, nullptr);
     const std::string kept = g_dir_read_name(d);
     g_dir_close(d);
     const std::string own = statedir_stamp_to_string(statedir_own_stamp());
     ASSERT_EQ(kept.compare(0, own.size(), own), 0) << kept;
     const std::string ended =
         statedir_stamp_to_string(ended_process_stamp()) + kept.substr(own.size());
-    ASSERT_EQ(g_rename((folder_ + "/" + kept).c_str(), (folder_ + "/" + ended).c_str()), 0);
+    ASSERT_EQ(g_rename((folder_.path + "/" + kept).c_str(), (folder_.path + "/" + ended).c_str()),
+              0);
     answer_next_dialog(GTK_RESPONSE_NO);
     interrupted_offer();
     EXPECT_EQ(file_bytes(target_), mixed_);

@@ -7,6 +7,7 @@
 #include "support/files.h"
 #include "support/search_support.h"
 #include "view/hlight.h"
+#include "view/longline.h"
 
 #include <gdk/gdkkeysyms.h>
 
@@ -40,6 +41,14 @@ class ReplaceTest : public EditorTest {
     }
 
     std::string sel() const { return selection_marks(buffer()); }
+    static void undo() { send_key(GDK_z, GDK_CONTROL_MASK); }
+    static void redo() { send_key(GDK_z, GDK_CONTROL_MASK | GDK_SHIFT_MASK); }
+    bool tagged(gint offset, const char *tag) const {
+        GtkTextIter at;
+        gtk_text_buffer_get_iter_at_offset(buffer(), &at, offset);
+        GtkTextTagTable *table = gtk_text_buffer_get_tag_table(buffer());
+        return gtk_text_iter_has_tag(&at, gtk_text_tag_table_lookup(table, tag));
+    }
     Ranges marks(const char *tag) const { return tagged_ranges(buffer(), tag); }
 };
 
@@ -89,6 +98,101 @@ TEST_F(ReplaceTest, ReplaceAllCounts) {
     }
 }
 
+// What Replace All changes, its count and its marks, and one Undo back to the very text it
+// found; a line of each case holds its own matches, with and without untouched lines between.
+TEST_F(ReplaceTest, ReplaceAllTable) {
+    const std::string run(LONGLINE_RUN_CHARS - 1, 'x'); // an occurrence across a run's edge
+    struct Case {
+        const char *what;
+        std::string text;
+        const char *search, *replacement;
+        gint match_case;
+        std::string result;
+        const char *message;
+        Ranges replaced;
+    } cases[] = {
+        {"plain",
+         "one two\nthree\n\ntwo",
+         "two",
+         "2",
+         1,
+         "one 2\nthree\n\n2",
+         "2 strings replaced",
+         {"4-5", "13-14"}},
+        {"case-insensitive",
+         "Ab aB\nxx\nab",
+         "ab",
+         "c",
+         0,
+         "c c\nxx\nc",
+         "3 strings replaced",
+         {"0-1", "2-3", "7-8"}},
+        {"exact case", "Ab aB ab", "ab", "c", 1, "Ab aB c", "1 strings replaced", {"6-7"}},
+        {"line break, CR LF",
+         "x one\r\ntwo\r\none\r\ntwo",
+         "one\r\ntwo",
+         "1\n2",
+         0,
+         "x 1\n2\n1\n2",
+         "2 strings replaced",
+         {"2-5", "6-9"}},
+        {"line break, mixed",
+         "a\none\r\ntwo one\rtwo one\ntwo",
+         "one\ntwo",
+         "-",
+         1,
+         "a\n- - -",
+         "3 strings replaced",
+         {"2-3", "4-5", "6-7"}},
+        {"longer",
+         "a-a\n\na",
+         "a",
+         "bcd",
+         1,
+         "bcd-bcd\n\nbcd",
+         "3 strings replaced",
+         {"0-3", "4-7", "9-12"}},
+        {"shorter",
+         "abc abc\nabc",
+         "abc",
+         "z",
+         1,
+         "z z\nz",
+         "3 strings replaced",
+         {"0-1", "2-3", "4-5"}},
+        {"none", "abc", "d", "e", 1, "abc", "0 strings replaced", {}},
+        {"runs of a long line",
+         run + "ab" + run + "ab" + run + "\nab",
+         "AB",
+         "c",
+         0,
+         run + "c" + run + "c" + run + "\nc",
+         "3 strings replaced",
+         {std::to_string(run.size()) + "-" + std::to_string(run.size() + 1),
+          std::to_string(2 * run.size() + 1) + "-" + std::to_string(2 * run.size() + 2),
+          std::to_string(3 * run.size() + 3) + "-" + std::to_string(3 * run.size() + 4)}},
+    };
+    const std::string path = temp_dir() + "/replace-table.txt";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        // Opened, so that its kept line breaks and its long lines are as a file's are.
+        write_file(path, c.text);
+        ASSERT_TRUE(open_document(path));
+        const std::string before = text(); // a file of CR LF alone is read with LF
+        use(c.search, c.replacement, 1, c.match_case);
+        EXPECT_EQ(replace_all_through_dialog(), c.message);
+        EXPECT_EQ(text(), c.result);
+        EXPECT_EQ(marks("replaced"), c.replaced);
+        EXPECT_EQ(marks("searched"), Ranges{});
+        undo();
+        EXPECT_EQ(text(), before) << "one Undo takes back the whole run";
+        redo();
+        EXPECT_EQ(text(), c.result);
+    }
+    EXPECT_TRUE(longline_forced());
+    EXPECT_NE(marks("vellit-line-run"), Ranges{}) << "the long line is still laid out in runs";
+}
+
 // The cursor returns to where it stood in the changed text: text inserted right there goes
 // before it.
 TEST_F(ReplaceTest, ReplaceAllReturnsCursorToItsPlace) {
@@ -98,6 +202,62 @@ TEST_F(ReplaceTest, ReplaceAllReturnsCursorToItsPlace) {
     replace_all_through_dialog();
     EXPECT_EQ(text(), "bbb-bbb-bbb");
     EXPECT_EQ(sel(), "3-3");
+}
+
+TEST_F(ReplaceTest, ReplaceAllPutsTheCursorWhereItStoodInTheChangedText) {
+    struct Case {
+        gint cursor;
+        const char *selection;
+    } cases[] = {{0, "4-4"}, {2, "4-4"}, {3, "4-4"}, {4, "5-5"}, {6, "11-11"}, {9, "11-11"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.cursor);
+        set_text("abc-\n\nabc");
+        place_cursor(c.cursor);
+        use("abc", "wxyz", 1);
+        replace_all_through_dialog();
+        EXPECT_EQ(sel(), c.selection);
+    }
+}
+
+// Far more lines than are shown: the view stays on the lines it showed, and the marks of the
+// lines it shows later are there when they are shown.
+TEST_F(ReplaceTest, ReplaceAllInALongDocument) {
+    std::string doc;
+    for (int i = 0; i < 5000; i++)
+        doc += i % 1000 ? "a match here\n" : "nothing here\n";
+    set_text(doc);
+    place_cursor(0);
+    flush();
+    GtkTextView *tv = GTK_TEXT_VIEW(view());
+    GtkTextIter line;
+    gtk_text_buffer_get_iter_at_line(buffer(), &line, 2400);
+    gtk_text_view_scroll_to_iter(tv, &line, 0, TRUE, 0, 0);
+    flush();
+    auto top_line = [&] {
+        GdkRectangle shown;
+        gtk_text_view_get_visible_rect(tv, &shown);
+        GtkTextIter top;
+        gtk_text_view_get_line_at_y(tv, &top, shown.y, nullptr);
+        return gtk_text_iter_get_line(&top);
+    };
+    const gint top = top_line();
+    ASSERT_GT(top, 2000);
+
+    use("match", "hit", 1);
+    EXPECT_EQ(replace_all_through_dialog(), "4995 strings replaced");
+    flush();
+    EXPECT_EQ(top_line(), top);
+    gtk_text_buffer_get_iter_at_line(buffer(), &line, top + 1);
+    EXPECT_TRUE(tagged(gtk_text_iter_get_offset(&line) + 2, "replaced"));
+
+    gtk_text_buffer_get_end_iter(buffer(), &line);
+    gtk_text_view_scroll_to_iter(tv, &line, 0, FALSE, 0, 0);
+    flush();
+    gtk_text_buffer_get_iter_at_line(buffer(), &line, 4998);
+    EXPECT_TRUE(tagged(gtk_text_iter_get_offset(&line) + 2, "replaced")) << "marked when shown";
+
+    undo();
+    EXPECT_EQ(text(), doc);
 }
 
 TEST_F(ReplaceTest, AskingMode) {
