@@ -32,16 +32,6 @@ namespace {
 
 constexpr const char *END_STRING = "zebra at the end";
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-struct Rounds {
-    std::vector<double> ours, bare;
-};
-
 constexpr gsize FILE_BYTES = 20u << 20;
 constexpr gsize LINE_CHARS = 80;
 constexpr gint64 QUIET_US = 400000; // idle this long: the work is over
@@ -181,7 +171,6 @@ GtkWidget *shown_dialog() {
 }
 
 struct FindRun {
-    GtkWidget *window; // the one Ctrl+F goes to
     QuietWatch &watch;
     gint64 returned = 0, quiet = 0;
     bool done = false;
@@ -211,7 +200,7 @@ gboolean cb_paste_into_dialog(gpointer data) {
 // Return once that is done: seconds from the Return until the process is quiet.
 double find_at_end(GtkWidget *window, QuietWatch &watch) {
     gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), END_STRING, -1);
-    FindRun run{window, watch};
+    FindRun run{watch};
     put_key(window, GDK_f, GDK_CONTROL_MASK);
     g_timeout_add(5, cb_paste_into_dialog, &run);
     while (!run.done)
@@ -365,6 +354,16 @@ double vellit_round(const std::string &path, QuietWatch &watch) {
         abort();
     return t;
 }
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+struct Rounds {
+    std::vector<double> ours, bare;
+};
 
 void report(const Rounds &p) {
     std::vector<double> ratios;
