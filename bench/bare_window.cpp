@@ -8,10 +8,13 @@
 // and against leaving the first layout to the view's idle handlers). --no-blink stops the
 // cursor's blinking, as the editor does for a document with a very long line (the toolkit lays
 // the cursor's line out anew at each blink); --runs cuts the text into runs of 8192 characters,
-// which the toolkit needs to wrap a line wider than it can measure in one piece.
+// which the toolkit needs to wrap a line wider than it can measure in one piece. --save makes
+// Ctrl+S write the text back as a bare editor does (gtk_text_buffer_get_text, then
+// g_file_set_contents), the title marked with "*" while the text is modified.
 //   bench_bare_window [--font=NAME] [--wrap=char|word] [--charset=SET] [--no-blink] [--runs]
-//                     [FILE]
+//                     [--save] [FILE]
 #include <cstring>
+#include <gdk/gdkkeysyms.h>
 #include <gtk/gtk.h>
 #include <initializer_list>
 
@@ -23,6 +26,7 @@ struct Options {
     const char *charset = nullptr;
     bool no_blink = false;
     bool runs = false;
+    bool save = false;
     const char *file = nullptr;
 };
 
@@ -46,6 +50,8 @@ Options parse(int argc, char **argv) {
             opts.no_blink = true;
         else if (strcmp(argv[i], "--runs") == 0)
             opts.runs = true;
+        else if (strcmp(argv[i], "--save") == 0)
+            opts.save = true;
         else
             opts.file = argv[i];
     }
@@ -111,6 +117,42 @@ void set_file(GtkWidget *view, const Options &opts) {
     gtk_text_view_scroll_to_iter(GTK_TEXT_VIEW(view), &start, 0.0, FALSE, 0.0, 0.0);
 }
 
+struct Saving {
+    GtkWindow *window;
+    GtkTextBuffer *buffer;
+    const char *file;
+};
+
+void cb_modified_changed(GtkTextBuffer *buffer, gpointer data) {
+    const Saving *saving = static_cast<const Saving *>(data);
+    gchar *name = g_path_get_basename(saving->file);
+    gchar *title = g_strconcat(gtk_text_buffer_get_modified(buffer) ? "*" : "", name, nullptr);
+    gtk_window_set_title(saving->window, title);
+    g_free(title);
+    g_free(name);
+}
+
+gboolean cb_key_press(GtkWidget *, GdkEventKey *event, gpointer data) {
+    if (!(event->state & GDK_CONTROL_MASK) || gdk_keyval_to_lower(event->keyval) != GDK_s)
+        return FALSE;
+    const Saving *saving = static_cast<const Saving *>(data);
+    GtkTextIter start, end;
+    gtk_text_buffer_get_bounds(saving->buffer, &start, &end);
+    gchar *text = gtk_text_buffer_get_text(saving->buffer, &start, &end, FALSE);
+    if (g_file_set_contents(saving->file, text, -1, nullptr))
+        gtk_text_buffer_set_modified(saving->buffer, FALSE);
+    g_free(text);
+    return TRUE;
+}
+
+void attach_saving(GtkWidget *window, GtkWidget *view, const char *file) {
+    GtkTextBuffer *buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
+    Saving *saving = new Saving{GTK_WINDOW(window), buffer, file};
+    gtk_text_buffer_set_modified(buffer, FALSE);
+    g_signal_connect(buffer, "modified-changed", G_CALLBACK(cb_modified_changed), saving);
+    g_signal_connect(window, "key-press-event", G_CALLBACK(cb_key_press), saving);
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -143,6 +185,8 @@ int main(int argc, char **argv) {
     gtk_widget_show_all(window);
     if (opts.file)
         set_file(view, opts);
+    if (opts.file && opts.save)
+        attach_saving(window, view, opts.file);
     gtk_main();
     return 0;
 }

@@ -2,7 +2,8 @@
 // Turning a file's bytes into the editor's text with the set detected (docio_decode: detection,
 // its check, the conversion and the line endings), beside the least a program given the set
 // does: UTF-8 validated, or converted from the set, each from a copy of the bytes. Runs in a
-// Polish locale, whose rule names ISO-8859-16 for Polish ISO-8859-2, which the check mends.
+// Polish locale, whose rule names ISO-8859-16 for Polish ISO-8859-2, which the check mends, and
+// CP1250 for Polish IBM852, which the second opinion mends.
 #include "file/docio.h"
 #include "ratio_reporter.h"
 
@@ -26,6 +27,8 @@ constexpr Sample SAMPLES[] = {
      "UTF-8", 100},
     {"latin2_20", "Wczoraj wieczorem sąsiad przyniósł nam świeże jabłka z ogrodu.\n", "ISO-8859-2",
      20},
+    // No set of the row reads it well: the second opinion names the DOS page.
+    {"ibm852_20", "Wczoraj wieczorem sąsiad przyniósł nam świeże jabłka z ogrodu.\n", "IBM852", 20},
 };
 
 const std::string &bytes_of(const Sample &s) {

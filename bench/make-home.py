@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # Makes a lived-in home for the start-up benchmark: a list of recently used files in the
 # desktop's format (XBEL, as the toolkit's recent manager writes it) with ENTRIES entries, a
-# settings file of vellit's, and a 10 kB text file to open.
+# settings file of vellit's, a full record of the character sets chosen by hand for files,
+# and a 10 kB text file to open.
 #   make-home.py HOME [ENTRIES]
 import os
 import sys
@@ -49,6 +50,16 @@ for i in range(entries):
 out.append('</xbel>')
 with open(os.path.join(data, "recently-used.xbel"), "w") as f:
     f.write("\n".join(out) + "\n")
+
+# The most choices the record keeps, none of them for the file opened.
+charsets = os.path.join(home, ".local", "state", "vellit", "charsets")
+os.makedirs(charsets, mode=0o700, exist_ok=True)
+os.chmod(os.path.dirname(charsets), 0o700)
+with open(os.path.join(charsets, "chosen"), "w") as f:
+    f.write("vellit chosen character sets 1\n")
+    for i in range(1000):
+        f.write(f"{['KOI8-R', 'CP1251', 'CP932', 'GB18030'][i % 4]} "
+                f"{home}/Documents/project-{i // 40:03d}/old-{i:05d}.txt\n")
 
 # Version, width, height, font, Word Wrap, Line Numbers, Auto Indent.
 with open(os.path.join(config, "vellitrc"), "w") as f:

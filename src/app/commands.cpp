@@ -12,6 +12,7 @@
 #include "base/i18n.h"
 #include "base/state.h"
 #include "base/version.h"
+#include "file/charset_memory.h"
 #include "file/filename.h"
 #include "file/save.h"
 #include "file/selector.h"
@@ -46,7 +47,23 @@ constexpr char about_license[] =
 // alone: the caller sets it once, with the record that is current then.
 bool save_titled_once(DocumentInfo *fi) {
     ModifiedChangedBlock block(pub->mw->view);
-    return file_save_real(pub->mw->view, fi) == 0;
+    if (file_save_real(pub->mw->view, fi) != 0)
+        return false;
+    charset_memory_note_saved(fi);
+    return true;
+}
+
+// Whether the document may be read again from its file: there is one, and the changes in
+// the window may go (asked).
+bool may_reload() {
+    const gchar *path = pub->fi->path;
+    // The file may have gone since the item was made sensitive: then the title and the item
+    // tell so.
+    if (!path || !g_file_test(path, G_FILE_TEST_EXISTS)) {
+        force_call_cb_modified_changed(pub->mw->view);
+        return false;
+    }
+    return check_reload_modification() == 0;
 }
 
 // Null when the catalogue has no translation, so that the About box leaves the credits out.
@@ -88,8 +105,11 @@ void on_file_open() {
     if (check_text_modification() != 0)
         return;
     DocumentInfoPtr fi = get_fileinfo_from_selector(pub->fi, MODE_OPEN);
-    if (fi)
-        document_open(std::move(fi));
+    if (!fi)
+        return;
+    const GCharString chosen = fi->charset;
+    if (document_open(std::move(fi)) == 0)
+        charset_memory_note_read(pub->fi, chosen);
 }
 
 gint check_reload_modification() {
@@ -110,15 +130,16 @@ gint check_reload_modification() {
 }
 
 void on_file_reload() {
-    const gchar *path = pub->fi->path;
-    // The file may have gone since the item was made sensitive: then the title and the item
-    // tell so.
-    if (!path || !g_file_test(path, G_FILE_TEST_EXISTS)) {
-        force_call_cb_modified_changed(pub->mw->view);
-        return;
-    }
-    if (check_reload_modification() == 0)
+    if (may_reload())
         document_reload();
+}
+
+void on_file_reload_as(const gchar *charset, gint forced) {
+    g_return_if_fail(charset != nullptr);
+    GCharString chosen; // charset may be the current record's, which the reread replaces
+    chosen.assign(charset);
+    if (may_reload() && document_reload(chosen, forced) == 0)
+        charset_memory_note_read(pub->fi, chosen);
 }
 
 gint on_file_save() {
@@ -163,6 +184,8 @@ gboolean on_file_quit(GtkWidget *, GdkEvent *, gpointer) {
     // The changes are given up (No), so is their draft.
     drafting_discard();
     save_config_file();
+    // What cannot be remembered now is given up with the window.
+    charset_memory_flush(nullptr);
     gtk_main_quit();
     return FALSE;
 }

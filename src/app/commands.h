@@ -15,6 +15,9 @@ void on_file_open();
 // Reads the document again from its file, asking first when it is modified; Undo takes the
 // reread back.
 void on_file_reload();
+// File -> Reload As: reads the document again in charset, forced as given, as Reload does;
+// the set is then remembered for the file.
+void on_file_reload_as(const gchar *charset, gint forced);
 gint on_file_save();
 gint on_file_save_as();
 void on_file_print_preview();

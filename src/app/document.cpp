@@ -129,11 +129,15 @@ gint document_open(DocumentInfoPtr fi) {
     return 0;
 }
 
-gint document_reload() {
+gint document_reload(const gchar *charset, gint forced) {
     g_return_val_if_fail(pub->fi->path != nullptr, -1);
     DocumentInfoPtr fi(document_info_copy(pub->fi));
+    if (charset) {
+        fi->charset.assign(charset);
+        fi->forced = forced;
+    }
     DocumentText text;
-    if (!file_read_document(pub->mw->view, fi.get(), true, text.doc))
+    if (!file_read_document(pub->mw->view, fi.get(), !charset, text.doc))
         return -1;
     document_make_current(std::move(fi), DocumentFill::REREAD, std::move(text));
     return 0;

@@ -33,5 +33,6 @@ DocumentInfoPtr document_info_for_path(const gchar *path);
 // Reads fi's file and makes it current: 0, or -1 after telling why it cannot be read, with the
 // current document as it was.
 gint document_open(DocumentInfoPtr fi);
-// Reads the current document's file again (another program changed it): 0, or -1 as above.
-gint document_reload();
+// Reads the current document's file again (another program changed it, or the user asks for
+// another set): 0, or -1 as above. With charset, in that set, forced as given.
+gint document_reload(const gchar *charset = nullptr, gint forced = 0);

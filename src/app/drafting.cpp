@@ -12,6 +12,8 @@
 #include "view/priority.h"
 #include "view/textcopy.h"
 
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -218,6 +220,13 @@ void drafting_cb_modified_changed(GtkTextBuffer *buffer, gpointer) {
         arm_timer();
 }
 
+// The buffer's text slice by slice, each slice written before the next is taken, so that the
+// text is never held twice: the process is about to end and may be short of memory.
+void buffer_slices(const std::function<bool(const gchar *, gsize)> &take) {
+    textcopy_slices(drafting.buffer, true,
+                    [&](GCharPtr slice) { return take(slice.get(), strlen(slice.get())); });
+}
+
 void stop_taking() {
     if (drafting.timer)
         g_source_remove(drafting.timer);
@@ -271,19 +280,13 @@ bool drafting_bring_up_to_date(GError **error) {
     if (current)
         return true;
     stop_taking();
-    GtkTextIter start, end;
-    gtk_text_buffer_get_bounds(drafting.buffer, &start, &end);
-    GCharPtr text(gtk_text_buffer_get_slice(drafting.buffer, &start, &end, TRUE));
-    std::vector<std::string> pieces(1);
-    pieces[0].assign(text.get());
-    text.reset();
     // A write still under way in the worker must not land after this one.
     bool ok;
     {
         CommitLocker locked(commit_lock);
         commit_generation++;
-        ok =
-            draft_write(drafting.folder, statedir_own_stamp(), current_meta(), pieces, true, error);
+        ok = draft_write(drafting.folder, statedir_own_stamp(), current_meta(), buffer_slices, true,
+                         error);
     }
     if (ok)
         drafting.committed = drafting.taken = drafting.changes;

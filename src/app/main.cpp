@@ -13,6 +13,7 @@
 #include "base/state.h"
 #include "base/version.h"
 #include "file/charset.h"
+#include "file/charset_memory.h"
 #include "file/file.h"
 #include "file/stdin_reader.h"
 #include "view/indent.h"
@@ -143,6 +144,8 @@ int main(int argc, char **argv) {
         });
     interrupted_offer();
     startup_load_document(file.from_stdin || stdin_reader_has_input(), jump_linenum, column);
+    if (opts.codeset)
+        charset_memory_note_read(pub->fi, opts.codeset);
     set_main_window_title();
     drafting_init(pub->mw->buffer);
     endings_init();

@@ -7,6 +7,7 @@
 #include "app/commands.h"
 #include "app/option_commands.h"
 #include "app/recent_menu.h"
+#include "app/reload_as_menu.h"
 #include "app/search_commands.h"
 #include "base/i18n.h"
 #include "base/menu_items.h"
@@ -53,6 +54,10 @@ constexpr MenuEntry menu_entries[] = {
     // TRANSLATORS: Menu path; its "/File" part reads like the "/File" menu without "_". It
     // reads the document again from its file.
     {N_("/File/_Reload"), nullptr, item_cb<on_file_reload>, "<StockItem>", GTK_STOCK_REFRESH},
+    // TRANSLATORS: Menu path; its "/File" part reads like the "/File" menu without "_". The
+    // submenu lists the character codings of the Open dialog: choosing one reads the document
+    // again from its file in that coding.
+    {N_("/File/Re_load As"), nullptr, nullptr, nullptr, nullptr},
     {"/File/---", nullptr, nullptr, "<Separator>", nullptr},
     // TRANSLATORS: Menu path; its "/File" part reads like the "/File" menu without "_".
     {N_("/File/Print Pre_view"), "<shift><control>P", item_cb<on_file_print_preview>, "<StockItem>",
@@ -153,8 +158,9 @@ GtkWidget *create_menu_bar(GtkWidget *window) {
     gtk_item_factory_set_translate_func(factory, menu_translate, nullptr, nullptr);
     create_menu_items(factory);
     menu_items_init(factory);
-    recent_menu_init(gtk_item_factory_get_widget(factory, "/File"),
-                     menu_get_item("/File/Recent Files"));
+    GtkWidget *file_menu = gtk_item_factory_get_widget(factory, "/File");
+    recent_menu_init(file_menu, menu_get_item("/File/Recent Files"));
+    reload_as_menu_init(file_menu, menu_get_item("/File/Reload As"));
     gtk_window_add_accel_group(GTK_WINDOW(window), group);
     g_object_unref(group);
 

@@ -23,7 +23,7 @@ void set_icon(gpointer window) {
 }
 
 // Save is insensitive only for a document that is not modified and whose file exists; Reload
-// is sensitive only while there is a file to read.
+// and Reload As are sensitive only while there is a file to read.
 void cb_document_modified(GtkTextBuffer *, gboolean modified) {
     set_main_window_title();
     disk_watch_refresh();
@@ -31,6 +31,7 @@ void cb_document_modified(GtkTextBuffer *, gboolean modified) {
     const bool exists = path && g_file_test(path, G_FILE_TEST_EXISTS);
     menu_sensitivity_from_modified_flag(!exists || modified);
     gtk_widget_set_sensitive(menu_get_item("/File/Reload"), exists);
+    gtk_widget_set_sensitive(menu_get_item("/File/Reload As"), exists);
 }
 
 struct WindowState {

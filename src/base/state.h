@@ -8,6 +8,10 @@
 #include <gtk/gtk.h>
 #include <memory>
 
+// The byte forms of the document's file (file/charset_forms.h), shared by the records that copy
+// it and never changed.
+struct CharsetForms;
+
 // The record owns its strings: a copy holds copies of them.
 struct DocumentInfo {
     GCharString path;          // file-system encoding; null for an untitled document
@@ -22,6 +26,9 @@ struct DocumentInfo {
     char bom = 0;
     // 1 when units of the file could not be read and are shown as U+FFFD: a save over it asks.
     gint lossy = 0;
+    // The forms the file gave characters its set writes in more than one way, for a save in
+    // that set; null when it gave none.
+    std::shared_ptr<const CharsetForms> forms;
     DiskState disk{}; // the file as last read or written, to tell another program's change
 };
 

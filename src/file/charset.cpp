@@ -3,6 +3,7 @@
 #include "file/charset.h"
 
 #include "base/gptr.h"
+#include "file/hz.h"
 #include "file/parts.h"
 
 #include <algorithm>
@@ -433,6 +434,8 @@ const gchar *detect_charset(const gchar *text) {
 }
 
 gboolean charset_supported(const gchar *name) {
+    if (hz_names(name))
+        return TRUE;
     GCharPtr test(g_convert("TEST", 4, "UTF-8", name, nullptr, nullptr, nullptr));
     return test != nullptr;
 }
@@ -480,6 +483,14 @@ gboolean charset_holds_zero_bytes(const gchar *charset) {
 }
 
 gchar *charset_to_valid_utf8(const gchar *bytes, gsize len, const gchar *from, gsize *out_len) {
+    if (hz_names(from)) {
+        HzText hz;
+        if (!hz_to_utf8(bytes, len, hz))
+            return nullptr;
+        if (out_len)
+            *out_len = hz.text.size();
+        return static_cast<gchar *>(g_memdup2(hz.text.c_str(), hz.text.size() + 1));
+    }
     gsize n = 0;
     gchar *text = g_convert(bytes, gssize(len), "UTF-8", from, nullptr, &n, nullptr);
     if (text && !g_utf8_validate(text, gssize(n), nullptr)) {
@@ -489,4 +500,16 @@ gchar *charset_to_valid_utf8(const gchar *bytes, gsize len, const gchar *from, g
     if (out_len)
         *out_len = n;
     return text;
+}
+
+gchar *charset_from_utf8(const gchar *text, gsize len, const gchar *to, gsize *out_len,
+                         GError **error) {
+    if (hz_names(to)) {
+        std::string hz;
+        if (!hz_from_utf8(text, len, hz, error))
+            return nullptr;
+        *out_len = hz.size();
+        return static_cast<gchar *>(g_memdup2(hz.c_str(), hz.size() + 1));
+    }
+    return g_convert(text, gssize(len), to, "UTF-8", nullptr, out_len, error);
 }

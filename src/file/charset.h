@@ -46,5 +46,9 @@ gboolean charset_holds_zero_bytes(const gchar *charset);
 // len bytes read in the set from as UTF-8 (caller frees; *out_len its length), or null when
 // they do not read in it. The converter passes the obsolete five- and six-byte forms from
 // "UTF-8" to "UTF-8" through unchanged, and the text buffer refuses them, so what it yields is
-// checked too.
+// checked too. HZ, which the converter does not know, is read by hand (file/hz.h).
 gchar *charset_to_valid_utf8(const gchar *bytes, gsize len, const gchar *from, gsize *out_len);
+// len bytes of UTF-8 text written in the set to, as g_convert writes them (caller frees;
+// *out_len their length), or null with the converter's error; HZ written by hand.
+gchar *charset_from_utf8(const gchar *text, gsize len, const gchar *to, gsize *out_len,
+                         GError **error);

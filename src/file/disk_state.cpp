@@ -184,6 +184,10 @@ void disk_state_take_read(DiskState *state, const gchar *path) {
     g_thread_unref(g_thread_new("digest", digest_in_worker, new std::shared_ptr<DigestJob>(job)));
 }
 
+void disk_state_take_written(DiskState *state, const gchar *path) {
+    disk_state_take_read(state, path);
+}
+
 void disk_state_settle(DiskState *state) {
     g_return_if_fail(state != nullptr);
     taken_digest(state);

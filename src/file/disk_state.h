@@ -30,6 +30,9 @@ void disk_state_take(DiskState *state, const gchar *path, const gchar *data, gsi
 // the file again, so that a large file's opening does not wait for it. A file that has
 // changed by the time the worker reads it counts as holding other bytes.
 void disk_state_take_read(DiskState *state, const gchar *path);
+// The file at path has just been written: as disk_state_take_read, its digest taken by a
+// worker that reads it back, so that the save does not wait for it.
+void disk_state_take_written(DiskState *state, const gchar *path);
 // Waits until a worker has taken the state's digest: what the state holds then no longer
 // depends on when the file changes (for tests).
 void disk_state_settle(DiskState *state);

@@ -5,9 +5,12 @@
 #pragma once
 
 #include "file/bom.h"
+#include "file/charset_forms.h"
 #include "file/lineend.h"
+#include "file/piece.h"
 
 #include <glib.h>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 
@@ -27,6 +30,8 @@ enum DocioError {
     DOCIO_ERROR_COPY_FAILED,  // a rewrite in place found no room for a copy of the old bytes
 };
 
+struct CharsetForms;
+
 // How a document is stored on disk.
 struct DocioFormat {
     // Empty: found when reading (UTF-16 without a mark, else detected and checked against the
@@ -34,12 +39,18 @@ struct DocioFormat {
     // that cannot read the bytes gives way to the row's best that can, before ISO-8859-1.
     std::string charset;
     bool forced = false; // the user gave the set by hand
+    // Reading with no set given: the set the user chose for the file before, taken when it
+    // reads the bytes (docio_decode).
+    std::string remembered;
     char lineend = LINEEND_LF;
     // The text holds the file's own mixed line breaks and is written with them as they are.
     // Otherwise every line break of the text (LF, CR, CR LF) is written in lineend's style.
     bool kept_lineends = false;
     // The byte order mark the file began with, written first when it belongs to charset.
     char bom = BOM_NONE;
+    // The forms the file gave characters its set writes in more than one way
+    // (charset_forms.h): found when reading, written again by a save in that set.
+    std::shared_ptr<const CharsetForms> forms;
 };
 
 // A document as read.
@@ -63,8 +74,10 @@ struct DocioDisk {
 bool docio_read_file(const gchar *path, std::string &bytes, DocioDisk &disk, GError **error);
 // The text of bytes read from the file at path (named in messages only). Bytes that begin with
 // a byte order mark of the format's set, or of any set when none is given, are read in the
-// mark's set without the mark (bom_decode). Otherwise the format's set is used when given,
-// else detected; what cannot be read in it is read as ISO-8859-1, which then clears forced. A
+// mark's set without the mark (bom_decode). Otherwise the format's set is used when given;
+// else the remembered set when it reads the bytes without an error and, unless it is UTF-8,
+// they are not valid UTF-8 beyond ASCII; else the set is detected. What cannot be read in the
+// set given or detected is read as ISO-8859-1, which then clears forced. A
 // set whose text holds zero bytes is converted whole and the text cut at its first zero; any
 // other set has its bytes cut at the first zero byte. The line breaks are made LF when all are
 // of the style of the first one, else kept as they are (kept_lineends). The format's line
@@ -75,13 +88,78 @@ bool docio_decode(std::string bytes, const DocioFormat &wanted, const gchar *pat
 bool docio_load(const gchar *path, const DocioFormat &wanted, DocioText &out, DocioDisk &disk,
                 GError **error);
 
+// The UTF-8 text of a document given piece by piece, each piece ending at a whole character,
+// and again from its start when asked.
+class DocioTextSource {
+  public:
+    virtual ~DocioTextSource() = default;
+    // The next piece; false at the end of the text, or when it cannot be given whole.
+    virtual bool next(BytePiece &piece) = 0;
+    virtual void restart() = 0;
+    virtual bool failed() const { return false; }
+};
+
+// A text held whole, given in pieces of about piece_bytes (never a character cut).
+class DocioStringSource : public DocioTextSource {
+  public:
+    explicit DocioStringSource(const std::string &text, gsize piece_bytes = 1 << 20)
+        : text_(text), piece_bytes_(piece_bytes) {}
+    DocioStringSource(std::string &&, gsize = 0) = delete; // the text must outlive the source
+    bool next(BytePiece &piece) override;
+    void restart() override { at_ = 0; }
+
+  private:
+    const std::string &text_;
+    gsize piece_bytes_;
+    gsize at_ = 0;
+};
+
+// Turns a UTF-8 text given piece by piece into a file's bytes in a format: the format's mark
+// when it belongs to the set, then each piece in the format's line endings (see kept_lineends)
+// and set. A line break cut between two pieces, and a stateful set's shifts, carry over.
+class DocioEncoder {
+  public:
+    explicit DocioEncoder(const DocioFormat &format);
+    ~DocioEncoder();
+    DocioEncoder(const DocioEncoder &) = delete;
+    DocioEncoder &operator=(const DocioEncoder &) = delete;
+    // Replaces the next piece of the text (ending at a whole character) by its bytes; false,
+    // with error set, when the set cannot hold a character of it or cannot be written at all.
+    bool encode(BytePiece &piece, GError **error);
+    // After the last piece: the bytes that end the file (a stateful set's return to its first
+    // state), often none.
+    bool finish(BytePiece &tail, GError **error);
+    // From the start of a text again.
+    void restart();
+
+  private:
+    void line_breaks(BytePiece &piece);
+    bool convert(BytePiece &piece, bool last, GError **error);
+    bool convert_hz(BytePiece &piece, bool last, GError **error);
+    bool open_converter(GError **error);
+
+    DocioFormat format_;
+    std::string charset_;
+    bool utf8_ = true;
+    bool hz_ = false;                       // HZ, which the system's converter does not know
+    CharsetFormsWriter forms_{nullptr, ""}; // the file's own forms of characters written in several
+    std::string mark_;
+    GIConv converter_ = reinterpret_cast<GIConv>(-1);
+    bool first_ = true;
+    bool after_cr_ = false; // the piece before ended in a CR, written as a line break
+    std::string pending_;   // bytes of a character the converter has not taken yet
+    std::string spare_;     // the allocation of the bytes made last
+};
+
 // The bytes of a UTF-8 text in the format's line ending (see kept_lineends) and set, after the
-// format's mark when it belongs to that set.
+// format's mark when it belongs to that set (DocioEncoder over the text).
 bool docio_encode(std::string text, const DocioFormat &format, std::string &bytes, GError **error);
-// Replaces the file at path by bytes so that a failure leaves the old bytes (safewrite_file);
-// without_copy: the user has agreed to a rewrite in place with no copy of the old bytes kept.
-bool docio_write_file(const gchar *path, const std::string &bytes, DocioDisk &disk, GError **error,
-                      bool without_copy = false);
-// docio_encode, then docio_write_file.
+// Replaces the file at path by the bytes of text in the format so that a failure leaves the old
+// bytes (safewrite_stream); without_copy: the user has agreed to a rewrite in place with no copy
+// of the old bytes kept. A text that the set cannot hold leaves the file as it was, and that
+// failure is the one reported, whatever else went wrong.
+bool docio_write_text(const gchar *path, DocioTextSource &text, const DocioFormat &format,
+                      DocioDisk &disk, GError **error, bool without_copy = false);
+// docio_write_text of a text held whole.
 bool docio_save(const gchar *path, std::string text, const DocioFormat &format, DocioDisk &disk,
                 GError **error);

@@ -202,7 +202,7 @@ StateFile draft_file_for(const StateFolder &folder, const ProcessStamp &owner) {
 }
 
 StateFile draft_write_temp(const StateFolder &folder, const ProcessStamp &owner,
-                           const DraftMeta &meta, const std::vector<std::string> &pieces, bool sync,
+                           const DraftMeta &meta, const DraftText &text, bool sync,
                            GError **error) {
     StateFile temp{folder, std::string()};
     int fd = statedir_create_temp(folder, draft_file_for(folder, owner).name + ".", &temp.name);
@@ -212,12 +212,13 @@ StateFile draft_write_temp(const StateFolder &folder, const ProcessStamp &owner,
         return StateFile();
     }
     gsize length = 0;
-    for (const std::string &p : pieces)
-        length += p.size();
+    text([&](const gchar *, gsize len) {
+        length += len;
+        return true;
+    });
     const std::string record = record_text(meta, length);
     bool ok = fdwrite_all(fd, record.data(), record.size());
-    for (size_t i = 0; ok && i < pieces.size(); i++)
-        ok = fdwrite_all(fd, pieces[i].data(), pieces[i].size());
+    text([&](const gchar *data, gsize len) { return ok = ok && fdwrite_all(fd, data, len); });
     if (!fdwrite_finish(fd, ok, sync)) {
         const int saved = errno;
         statedir_remove(temp);
@@ -225,6 +226,24 @@ StateFile draft_write_temp(const StateFolder &folder, const ProcessStamp &owner,
         return StateFile();
     }
     return temp;
+}
+
+namespace {
+
+DraftText pieces_of(const std::vector<std::string> &pieces) {
+    return [&pieces](const std::function<bool(const gchar *, gsize)> &take) {
+        for (const std::string &p : pieces)
+            if (!take(p.data(), p.size()))
+                return;
+    };
+}
+
+} // namespace
+
+StateFile draft_write_temp(const StateFolder &folder, const ProcessStamp &owner,
+                           const DraftMeta &meta, const std::vector<std::string> &pieces, bool sync,
+                           GError **error) {
+    return draft_write_temp(folder, owner, meta, pieces_of(pieces), sync, error);
 }
 
 bool draft_commit(const StateFile &temp, GError **error) {
@@ -239,13 +258,18 @@ bool draft_commit(const StateFile &temp, GError **error) {
 }
 
 bool draft_write(const StateFolder &folder, const ProcessStamp &owner, const DraftMeta &meta,
-                 const std::vector<std::string> &pieces, bool sync, GError **error) {
-    const StateFile temp = draft_write_temp(folder, owner, meta, pieces, sync, error);
+                 const DraftText &text, bool sync, GError **error) {
+    const StateFile temp = draft_write_temp(folder, owner, meta, text, sync, error);
     if (temp.empty() || !draft_commit(temp, error))
         return false;
     if (sync)
         statedir_sync(folder);
     return true;
+}
+
+bool draft_write(const StateFolder &folder, const ProcessStamp &owner, const DraftMeta &meta,
+                 const std::vector<std::string> &pieces, bool sync, GError **error) {
+    return draft_write(folder, owner, meta, pieces_of(pieces), sync, error);
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include "file/disk_state.h"
 #include "file/statedir.h"
 
+#include <functional>
 #include <glib.h>
 #include <string>
 #include <vector>
@@ -35,17 +36,26 @@ struct DraftEntry {
 // The file that holds the draft of owner's document.
 StateFile draft_file_for(const StateFolder &folder, const ProcessStamp &owner);
 
+// A draft's text made piece by piece as it is written, so that it is never held whole: each
+// call gives every piece in order to take, stopping when take returns false. It is called
+// twice, for the text's length and for the text, and must give the same text both times.
+using DraftText = std::function<void(const std::function<bool(const gchar *, gsize)> &take)>;
+
 // Writes the draft's bytes (text given in pieces) to a new temporary file beside the draft of
 // owner, mode 0600; with sync, flushed to the disk. Returns it, or empty with error set (and
 // nothing left behind).
 StateFile draft_write_temp(const StateFolder &folder, const ProcessStamp &owner,
                            const DraftMeta &meta, const std::vector<std::string> &pieces, bool sync,
                            GError **error);
+StateFile draft_write_temp(const StateFolder &folder, const ProcessStamp &owner,
+                           const DraftMeta &meta, const DraftText &text, bool sync, GError **error);
 // Puts a temporary file in place of the draft it was written for, atomically.
 bool draft_commit(const StateFile &temp, GError **error);
 // Both steps at once; with sync, the folder is flushed too.
 bool draft_write(const StateFolder &folder, const ProcessStamp &owner, const DraftMeta &meta,
                  const std::vector<std::string> &pieces, bool sync, GError **error);
+bool draft_write(const StateFolder &folder, const ProcessStamp &owner, const DraftMeta &meta,
+                 const DraftText &text, bool sync, GError **error);
 
 // A draft's bytes held in memory (name is for messages); without text, only the record is
 // read and checked.

@@ -40,6 +40,10 @@ bool fdwrite_flush_and_close(int fd) {
     return fdwrite_finish(fd, true);
 }
 
+void fdwrite_start_writeback(int fd, off_t offset, off_t len) {
+    sync_file_range(fd, offset, len, SYNC_FILE_RANGE_WRITE);
+}
+
 void fdwrite_sync_folder(const char *folder) {
     int fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)

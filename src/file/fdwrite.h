@@ -18,5 +18,7 @@ bool fdwrite_rewrite(int fd, const char *data, gsize len);
 bool fdwrite_finish(int fd, bool ok, bool flush = true);
 // fdwrite_finish of a writing that went well.
 bool fdwrite_flush_and_close(int fd);
+// Starts writing len bytes of fd from offset on to the disk, without waiting for them.
+void fdwrite_start_writeback(int fd, off_t offset, off_t len);
 // Makes renames in the folder last through a crash; the files' own bytes are flushed already.
 void fdwrite_sync_folder(const char *folder);

@@ -7,6 +7,7 @@
 #include "base/menu_items.h"
 #include "base/notice.h"
 #include "base/toplevel.h"
+#include "file/charset_memory.h"
 #include "file/disk_state.h"
 #include "file/docio.h"
 #include "file/prefetch.h"
@@ -170,6 +171,16 @@ bool read_and_decode(GtkWidget *view, const gchar *path, const DocioFormat &want
     return true;
 }
 
+// The format to read fi's file in: with no set given, the one the user chose for it before.
+DocioFormat read_format_of(const DocumentInfo *fi, bool detect_again) {
+    DocioFormat format = file_format_of(fi);
+    if (detect_again && !fi->forced)
+        format.charset.clear();
+    if (format.charset.empty())
+        format.remembered = charset_memory_lookup(fi->path);
+    return format;
+}
+
 // Reads the file of a document whose start alone was read, once more: true with the whole
 // text in doc; else false, the text empty and nothing known of the file on disk.
 bool read_again(GtkWidget *view, DocumentInfo *fi, DocioText &doc) {
@@ -196,6 +207,7 @@ DocioFormat file_format_of(const DocumentInfo *fi) {
     format.lineend = fi->lineend;
     format.kept_lineends = fi->lineend_kept != 0;
     format.bom = fi->bom;
+    format.forms = fi->forms;
     return format;
 }
 
@@ -206,14 +218,12 @@ void file_add_recent_later(GtkWidget *view, const gchar *path) {
 void file_prefetch(const DocumentInfo *fi) {
     g_return_if_fail(fi != nullptr && fi->path != nullptr);
     // One byte more than the first screen, which is cut there as in the whole text.
-    prefetch_start(fi->path, file_format_of(fi), FIRST_SCREEN_BYTES + 1);
+    prefetch_start(fi->path, read_format_of(fi, false), FIRST_SCREEN_BYTES + 1);
 }
 
 bool file_read_document(GtkWidget *view, DocumentInfo *fi, bool detect_again, DocioText &doc) {
     g_return_val_if_fail(GTK_IS_TEXT_VIEW(view) && fi != nullptr && fi->path != nullptr, false);
-    DocioFormat wanted = file_format_of(fi);
-    if (detect_again && !fi->forced)
-        wanted.charset.clear();
+    const DocioFormat wanted = read_format_of(fi, detect_again);
     DiskState state;
     if (!read_and_decode(view, fi->path, wanted, doc, state))
         return false;
@@ -224,6 +234,7 @@ bool file_read_document(GtkWidget *view, DocumentInfo *fi, bool detect_again, Do
     fi->forced = doc.format.forced ? 1 : 0;
     fi->bom = doc.format.bom;
     fi->lossy = doc.bad_units > 0 ? 1 : 0;
+    fi->forms = doc.format.forms;
     fi->disk = state;
     return true;
 }

@@ -83,7 +83,8 @@ bool prefetch_take(const gchar *path, const DocioFormat &wanted, DocioText &doc)
     std::unique_ptr<Prefetch> p = std::move(prefetch);
     g_thread_join(p->thread);
     if (!p->ok || p->path != path || p->wanted.charset != wanted.charset ||
-        p->wanted.forced != wanted.forced || !file_unchanged(path, p->disk.st))
+        p->wanted.forced != wanted.forced || p->wanted.remembered != wanted.remembered ||
+        !file_unchanged(path, p->disk.st))
         return false;
     doc = std::move(p->doc);
     if (doc.rest_to_come)

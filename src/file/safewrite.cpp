@@ -8,6 +8,8 @@
 #include "file/xattrs.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <sys/file.h>
@@ -17,6 +19,8 @@
 namespace {
 
 constexpr int MAX_LINK_DEPTH = 40;
+// Written bytes go on to the disk in steps of this size while the rest is still coming.
+constexpr off_t WRITEBACK_BYTES = 8 << 20;
 
 // The file a path names after following symbolic links, even a link to a missing file, as
 // an absolute path: notes and copies name it for a later start in any folder.
@@ -45,10 +49,23 @@ std::string safewrite_resolve(const gchar *path) {
     return p;
 }
 
+// Read where the system tells it: setting the mask to learn it would change it for a moment for
+// every thread, and a save writes beside the main thread.
 mode_t new_file_mode() {
-    mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
+    gchar *status = nullptr;
+    unsigned mask = 0;
+    bool known = false;
+    if (g_file_get_contents("/proc/self/status", &status, nullptr, nullptr)) {
+        const gchar *line = strstr(status, "\nUmask:");
+        known = line && sscanf(line, "\nUmask: %o", &mask) == 1;
+        g_free(status);
+    }
+    if (!known) {
+        const mode_t old = umask(0);
+        umask(old);
+        mask = old;
+    }
+    return 0666 & ~mode_t(mask);
 }
 
 // A temporary file that is closed and removed unless it has been renamed into place, and the
@@ -99,7 +116,96 @@ bool create_temp(const gchar *dir, TempFile &temp) {
     return false;
 }
 
-enum class Outcome { DONE, IN_PLACE, FAILED };
+enum class Outcome { DONE, IN_PLACE, FAILED, SOURCE_FAILED };
+
+// The new bytes read through pass by pass, knowing where a pass ended: a failure elsewhere still
+// makes the rest, to learn whether they could all be made.
+class Reader {
+  public:
+    explicit Reader(SafewriteSource &source) : source_(source) {}
+    bool next(BytePiece &piece) {
+        if (ended_)
+            return false;
+        started_ = true;
+        ended_ = !source_.next(piece);
+        return !ended_;
+    }
+    // Back to the start, unless nothing was taken yet.
+    void rewind() {
+        if (started_)
+            source_.restart();
+        started_ = ended_ = false;
+    }
+    bool failed() const { return source_.failed(); }
+    // Makes the rest of the pass; true when the bytes could not all be made.
+    bool rest_fails() {
+        BytePiece piece;
+        while (next(piece)) {
+        }
+        return failed();
+    }
+
+  private:
+    SafewriteSource &source_;
+    bool started_ = false;
+    bool ended_ = false;
+};
+
+class MemorySource : public SafewriteSource {
+  public:
+    MemorySource(const gchar *data, gsize len) : data_(data), len_(len) {}
+    bool next(BytePiece &piece) override {
+        if (given_)
+            return false;
+        given_ = true;
+        piece = BytePiece(std::string(data_, len_));
+        return true;
+    }
+    void restart() override { given_ = false; }
+    bool failed() const override { return false; }
+
+  private:
+    const gchar *data_;
+    gsize len_;
+    bool given_ = false;
+};
+
+enum class Written { ALL, SYSTEM_FAILED, SOURCE_FAILED };
+
+// Writes the bytes into fd from its start, *len of them. They go on to the disk as they come,
+// so that the flush at the end has little left to wait for.
+Written write_through(int fd, Reader &bytes, gsize *len) {
+    BytePiece piece;
+    off_t at = 0, sent = 0;
+    bytes.rewind();
+    while (bytes.next(piece)) {
+        if (!fdwrite_all(fd, piece.data(), piece.size(), at))
+            return Written::SYSTEM_FAILED;
+        at += off_t(piece.size());
+        if (at - sent >= WRITEBACK_BYTES) {
+            fdwrite_start_writeback(fd, sent, at - sent);
+            sent = at;
+        }
+    }
+    *len = gsize(at);
+    return bytes.failed() ? Written::SOURCE_FAILED : Written::ALL;
+}
+
+// Makes the bytes through without writing them; false when they cannot all be made. With
+// new_bytes, what a copy's record tells of them is taken on the way, in two passes.
+bool read_through(Reader &bytes, SaveguardNewBytes *new_bytes) {
+    BytePiece piece;
+    bytes.rewind();
+    while (bytes.next(piece))
+        if (new_bytes)
+            new_bytes->add(piece.data(), piece.size());
+    if (bytes.failed() || !new_bytes)
+        return !bytes.failed();
+    bytes.rewind();
+    while (bytes.next(piece))
+        new_bytes->add_to_blocks(piece.data(), piece.size());
+    return !bytes.failed();
+}
 
 // Keeps the system's reason for the first failure, and why no copy of the old bytes could be
 // kept.
@@ -123,8 +229,8 @@ bool carry_owner(int fd, const struct stat &old) {
     return fchown(fd, old.st_uid, old.st_gid) == 0;
 }
 
-Outcome replace_by_rename(const std::string &target, const struct stat *old, const gchar *data,
-                          gsize len, Failure &failure) {
+Outcome replace_by_rename(const std::string &target, const struct stat *old, Reader &bytes,
+                          Failure &failure) {
     GCharPtr dir(g_path_get_dirname(target.c_str()));
     TempFile temp;
     if (!create_temp(dir.get(), temp))
@@ -140,9 +246,15 @@ Outcome replace_by_rename(const std::string &target, const struct stat *old, con
     // After the mode, which would change the access list.
     if (old && !xattrs_carry(target.c_str(), temp.fd))
         return Outcome::IN_PLACE;
-    if (!fdwrite_all(temp.fd, data, len, 0)) {
+    gsize len = 0;
+    switch (write_through(temp.fd, bytes, &len)) {
+    case Written::SYSTEM_FAILED:
         failure.note();
         return Outcome::FAILED;
+    case Written::SOURCE_FAILED:
+        return Outcome::SOURCE_FAILED;
+    case Written::ALL:
+        break;
     }
     int fd = temp.fd;
     temp.fd = -1;
@@ -180,13 +292,13 @@ bool read_all(int fd, std::string &bytes) {
 
 // A copy of the old bytes in the state folder, complete and flushed; empty when none could be
 // kept (failure noted, and why in failure.copy_error).
-StateFile keep_copy(const std::string &target, const std::string &old, const gchar *data, gsize len,
+StateFile keep_copy(const std::string &target, const std::string &old, SaveguardNewBytes &new_bytes,
                     Failure &failure) {
     GError **error = failure.copy_error;
     const StateFolder folder = saveguard_folder(error);
     StateFile copy;
     if (!folder.empty())
-        copy = saveguard_keep_copy(folder, statedir_own_stamp(), target, old, data, len, error);
+        copy = saveguard_keep_copy(folder, statedir_own_stamp(), target, old, new_bytes, error);
     if (copy.empty()) {
         if (errno == 0)
             errno = EIO;
@@ -195,11 +307,16 @@ StateFile keep_copy(const std::string &target, const std::string &old, const gch
     return copy;
 }
 
-// Overwrites from the start and cuts the rest. The old bytes are kept first: in a copy that a
-// later start offers back should this process be killed part-way, and in memory, to be put
-// back at once should the write fail. The copy goes once the new bytes are flushed.
-SafeWriteResult write_in_place(const std::string &target, bool existed, const gchar *data,
-                               gsize len, Failure &failure) {
+// Overwrites from the start and cuts the rest. The new bytes are made through first, so that
+// the old ones are touched only once all can be made. The old bytes are kept first: in a copy
+// that a later start offers back should this process be killed part-way, and in memory, to be
+// put back at once should the write fail. The copy goes once the new bytes are flushed.
+SafeWriteResult write_in_place(const std::string &target, bool existed, Reader &bytes,
+                               Failure &failure) {
+    const bool guarded = existed && !failure.without_copy;
+    SaveguardNewBytes new_bytes;
+    if (!read_through(bytes, guarded ? &new_bytes : nullptr))
+        return SAFEWRITE_SOURCE_FAILED;
     int fd =
         open(target.c_str(), existed ? O_RDWR | O_CLOEXEC : O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0 && existed && failure.without_copy)
@@ -215,21 +332,23 @@ SafeWriteResult write_in_place(const std::string &target, bool existed, const gc
     std::string old;
     StateFile copy;
     bool have_old = existed && read_all(fd, old);
-    if (existed && !failure.without_copy) {
+    if (guarded) {
         if (!have_old) {
             failure.note();
             set_unreadable_error(failure, target);
             close(fd);
             return SAFEWRITE_COPY_FAILED;
         }
-        copy = keep_copy(target, old, data, len, failure);
+        copy = keep_copy(target, old, new_bytes, failure);
         if (copy.empty()) {
             close(fd);
             return SAFEWRITE_COPY_FAILED;
         }
     }
-    bool ok = fdwrite_rewrite(fd, data, len);
-    if (!ok)
+    gsize len = 0;
+    const Written written = write_through(fd, bytes, &len);
+    bool ok = written == Written::ALL && ftruncate(fd, off_t(len)) == 0 && fsync(fd) == 0;
+    if (!ok && written != Written::SOURCE_FAILED)
         failure.note();
     const bool old_back = !ok && have_old && fdwrite_rewrite(fd, old.data(), old.size());
     // Flushed by the rewrite; a failure of close counts only after one that went well.
@@ -243,7 +362,9 @@ SafeWriteResult write_in_place(const std::string &target, bool existed, const gc
         saveguard_forget(copy);
     if (!ok && !existed)
         unlink(target.c_str());
-    return ok ? SAFEWRITE_OK : SAFEWRITE_WRITE_FAILED;
+    if (ok)
+        return SAFEWRITE_OK;
+    return written == Written::SOURCE_FAILED ? SAFEWRITE_SOURCE_FAILED : SAFEWRITE_WRITE_FAILED;
 }
 
 // Opening for writing, as the file would be written, tells whether the user may change it.
@@ -255,8 +376,7 @@ bool may_write(const std::string &target) {
     return true;
 }
 
-SafeWriteResult safewrite_to(const std::string &target, const gchar *data, gsize len,
-                             Failure &failure) {
+SafeWriteResult safewrite_to(const std::string &target, Reader &bytes, Failure &failure) {
     struct stat st;
     bool existed = stat(target.c_str(), &st) == 0;
     // Writing to a FIFO or a device would block or go nowhere.
@@ -267,13 +387,18 @@ SafeWriteResult safewrite_to(const std::string &target, const gchar *data, gsize
         return SAFEWRITE_OPEN_FAILED;
     }
     if (!existed || st.st_nlink == 1) {
-        Outcome outcome = replace_by_rename(target, existed ? &st : nullptr, data, len, failure);
-        if (outcome == Outcome::DONE)
+        switch (replace_by_rename(target, existed ? &st : nullptr, bytes, failure)) {
+        case Outcome::DONE:
             return SAFEWRITE_OK;
-        if (outcome == Outcome::FAILED)
+        case Outcome::FAILED:
             return SAFEWRITE_WRITE_FAILED;
+        case Outcome::SOURCE_FAILED:
+            return SAFEWRITE_SOURCE_FAILED;
+        case Outcome::IN_PLACE:
+            break;
+        }
     }
-    return write_in_place(target, existed, data, len, failure);
+    return write_in_place(target, existed, bytes, failure);
 }
 
 } // namespace
@@ -281,11 +406,22 @@ SafeWriteResult safewrite_to(const std::string &target, const gchar *data, gsize
 SafeWriteResult safewrite_file(const gchar *path, const gchar *data, gsize len, int *error_number,
                                GError **copy_error, SafeWriteCopy copy) {
     g_return_val_if_fail(path != nullptr && data != nullptr, SAFEWRITE_OPEN_FAILED);
+    MemorySource bytes(data, len);
+    return safewrite_stream(path, bytes, error_number, copy_error, copy);
+}
+
+SafeWriteResult safewrite_stream(const gchar *path, SafewriteSource &source, int *error_number,
+                                 GError **copy_error, SafeWriteCopy copy) {
+    g_return_val_if_fail(path != nullptr, SAFEWRITE_OPEN_FAILED);
     Failure failure;
     failure.copy_error = copy_error;
     failure.without_copy = copy == SAFEWRITE_WITHOUT_COPY;
     const std::string target = safewrite_resolve(path);
-    SafeWriteResult result = safewrite_to(target, data, len, failure);
+    Reader bytes(source);
+    SafeWriteResult result = safewrite_to(target, bytes, failure);
+    // Bytes that cannot be made are the failure to tell, whatever else went wrong.
+    if (result != SAFEWRITE_OK && result != SAFEWRITE_SOURCE_FAILED && bytes.rest_fails())
+        result = SAFEWRITE_SOURCE_FAILED;
     if (error_number)
         *error_number = result == SAFEWRITE_OK ? 0 : failure.error_number;
     if (result == SAFEWRITE_OK) {

@@ -2,13 +2,29 @@
 // Writing a document's bytes to its file so that a failure never leaves it damaged.
 #pragma once
 
+#include "file/piece.h"
+
 #include <glib.h>
 
 enum SafeWriteResult {
     SAFEWRITE_OK,
-    SAFEWRITE_OPEN_FAILED,  // the file could not be opened or created for writing
-    SAFEWRITE_WRITE_FAILED, // writing, flushing or closing failed; the old bytes are kept
-    SAFEWRITE_COPY_FAILED,  // no copy of the old bytes could be kept, so nothing was written
+    SAFEWRITE_OPEN_FAILED,   // the file could not be opened or created for writing
+    SAFEWRITE_WRITE_FAILED,  // writing, flushing or closing failed; the old bytes are kept
+    SAFEWRITE_COPY_FAILED,   // no copy of the old bytes could be kept, so nothing was written
+    SAFEWRITE_SOURCE_FAILED, // the new bytes could not all be made; the old bytes are kept
+};
+
+// The new bytes of a file, made piece by piece as they are written. A rewrite in place asks
+// for them more than once, from the start: it must know that they can all be made, and what
+// they are, before it touches the old ones.
+class SafewriteSource {
+  public:
+    virtual ~SafewriteSource() = default;
+    // The next piece of the bytes; false at their end, or when they cannot be made (failed).
+    virtual bool next(BytePiece &piece) = 0;
+    // The bytes from their start again.
+    virtual void restart() = 0;
+    virtual bool failed() const = 0;
 };
 
 // Replaces the contents of the file at path (the target of a symbolic link) by len bytes of
@@ -32,3 +48,9 @@ enum SafeWriteCopy { SAFEWRITE_WITH_COPY, SAFEWRITE_WITHOUT_COPY };
 SafeWriteResult safewrite_file(const gchar *path, const gchar *data, gsize len,
                                int *error_number = nullptr, GError **copy_error = nullptr,
                                SafeWriteCopy copy = SAFEWRITE_WITH_COPY);
+// The same with the bytes made as they are written. Whatever else fails, the bytes are first
+// made to their end: SAFEWRITE_SOURCE_FAILED, when they cannot be, comes before any other
+// failure.
+SafeWriteResult safewrite_stream(const gchar *path, SafewriteSource &bytes,
+                                 int *error_number = nullptr, GError **copy_error = nullptr,
+                                 SafeWriteCopy copy = SAFEWRITE_WITH_COPY);

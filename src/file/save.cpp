@@ -11,18 +11,163 @@
 #include "file/disk_state.h"
 #include "file/docio.h"
 #include "file/file.h"
+#include "file/statedir.h"
+#include "view/textcopy.h"
 
+#include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <new>
 #include <string>
 #include <sys/stat.h>
 
 namespace {
 
-std::string buffer_text(GtkWidget *view) {
+// Slices on their way to the writer at most: all the save holds of the text beside the buffer.
+constexpr gsize QUEUE_SLICES = 4;
+
+// The text on its way from the main thread, which takes it from the buffer slice by slice, to
+// the writer, which encodes and writes each slice as it comes. The writer may ask for the text
+// again from its start (a pass), as a rewrite in place does.
+class SliceQueue : public DocioTextSource {
+  public:
+    // The writer's side.
+    bool next(BytePiece &piece) override {
+        std::unique_lock<std::mutex> held(lock_);
+        changed_.wait(held, [&] { return !pieces_.empty() || ended_ == wanted_ || abandoned_; });
+        if (pieces_.empty())
+            return false;
+        piece = std::move(pieces_.front());
+        pieces_.pop_front();
+        changed_.notify_all();
+        return true;
+    }
+    void restart() override {
+        std::lock_guard<std::mutex> held(lock_);
+        wanted_++;
+        ended_ = -1;
+        pieces_.clear();
+        changed_.notify_all();
+    }
+    bool failed() const override {
+        std::lock_guard<std::mutex> held(lock_);
+        return abandoned_;
+    }
+    // The writer takes no more.
+    void close() {
+        std::lock_guard<std::mutex> held(lock_);
+        closed_ = true;
+        pieces_.clear();
+        changed_.notify_all();
+    }
+
+    // The main thread's side. False when the writer takes no more of this pass.
+    bool push(int pass, BytePiece piece) {
+        std::unique_lock<std::mutex> held(lock_);
+        changed_.wait(held, [&] { return pieces_.size() < QUEUE_SLICES || stale(pass); });
+        if (stale(pass))
+            return false;
+        pieces_.push_back(std::move(piece));
+        changed_.notify_all();
+        return true;
+    }
+    void end_pass(int pass) {
+        std::lock_guard<std::mutex> held(lock_);
+        if (!stale(pass))
+            ended_ = pass;
+        changed_.notify_all();
+    }
+    // The text cannot be given whole (no memory left): the writer fails.
+    void abandon() {
+        std::lock_guard<std::mutex> held(lock_);
+        abandoned_ = true;
+        pieces_.clear();
+        changed_.notify_all();
+    }
+    // The pass the writer wants after pass, or -1 once it is done.
+    int wait_for_writer(int pass) {
+        std::unique_lock<std::mutex> held(lock_);
+        changed_.wait(held, [&] { return stale(pass); });
+        return closed_ ? -1 : wanted_;
+    }
+
+  private:
+    bool stale(int pass) const { return closed_ || abandoned_ || wanted_ != pass; }
+
+    mutable std::mutex lock_;
+    std::condition_variable changed_;
+    std::deque<BytePiece> pieces_;
+    int wanted_ = 0;
+    int ended_ = -1;
+    bool closed_ = false;
+    bool abandoned_ = false;
+};
+
+struct SaveJob {
+    std::string path;
+    DocioFormat format;
+    bool without_copy = false;
+    SliceQueue text;
+    bool ok = false;
+    DocioDisk disk;
+    GError *error = nullptr;
+};
+
+gpointer write_in_worker(gpointer data) {
+    SaveJob *job = static_cast<SaveJob *>(data);
+    try {
+        job->ok = docio_write_text(job->path.c_str(), job->text, job->format, job->disk,
+                                   &job->error, job->without_copy);
+    } catch (const std::bad_alloc &) {
+        job->ok = false;
+        job->disk.error_number = ENOMEM;
+        g_clear_error(&job->error);
+        g_set_error_literal(&job->error, DOCIO_ERROR, DOCIO_ERROR_WRITE_FAILED,
+                            _("Can't write file"));
+    }
+    job->text.close();
+    return nullptr;
+}
+
+// The writer of a save runs beside the main thread, which gives it the text; it is joined
+// before the save returns.
+GThread *start_writer(SaveJob *job) {
+    return g_thread_new("save", write_in_worker, job);
+}
+
+// One pass over the buffer's text, slice by slice; false when the writer stopped taking it.
+bool give_pass(GtkTextBuffer *buffer, SliceQueue &text, int pass) {
+    bool taken = true;
+    textcopy_slices(buffer, false, [&](GCharPtr slice) {
+        return taken = text.push(pass, BytePiece(std::move(slice)));
+    });
+    return taken;
+}
+
+// Writes the buffer's text to path. The slices are taken in one go, so that nothing typed can
+// come between them, while the writer encodes and writes those already taken.
+bool write_buffer(GtkWidget *view, const gchar *path, const DocioFormat &format, DocioDisk &disk,
+                  GErrorOut &error, bool without_copy) {
     GtkTextBuffer *buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
-    GtkTextIter start, end;
-    gtk_text_buffer_get_bounds(buffer, &start, &end);
-    GCharPtr text(gtk_text_buffer_get_text(buffer, &start, &end, FALSE));
-    return text.get();
+    SaveJob job;
+    job.path = path;
+    job.format = format;
+    job.without_copy = without_copy;
+    statedir_own_stamp(); // taken here once, not by two threads at a time
+    GThread *writer = start_writer(&job);
+    try {
+        for (int pass = 0; pass >= 0; pass = job.text.wait_for_writer(pass))
+            if (give_pass(buffer, job.text, pass))
+                job.text.end_pass(pass);
+    } catch (const std::bad_alloc &) {
+        job.text.abandon();
+    }
+    g_thread_join(writer);
+    disk = job.disk;
+    error.clear();
+    *error.out() = job.error;
+    return job.ok;
 }
 
 // The failure's message, with the file and the system's reason beneath it.
@@ -89,16 +234,16 @@ bool agree_to_write_without_copy(GtkWidget *view, const gchar *path, const GErro
     return run_dialog_and_destroy(dialog) == GTK_RESPONSE_YES;
 }
 
-// Writes the bytes to the document's file, asking before a write that keeps no copy.
-bool write_document(GtkWidget *view, const gchar *path, const std::string &bytes, DocioDisk &disk,
+// Writes the text to the document's file, asking before a write that keeps no copy.
+bool write_document(GtkWidget *view, const gchar *path, const DocioFormat &format, DocioDisk &disk,
                     GErrorOut &error) {
-    if (docio_write_file(path, bytes, disk, error.out()))
+    if (write_buffer(view, path, format, disk, error, false))
         return true;
     if (!g_error_matches(error.get(), DOCIO_ERROR, DOCIO_ERROR_COPY_FAILED) ||
         !agree_to_write_without_copy(view, path, error.get()))
         return false;
     error.clear();
-    return docio_write_file(path, bytes, disk, error.out(), true);
+    return write_buffer(view, path, format, disk, error, true);
 }
 
 } // namespace
@@ -110,21 +255,15 @@ gint file_save_real(GtkWidget *view, DocumentInfo *fi) {
         fi->charset = g_strdup(get_default_charset());
     if (!lossy_save_allowed(view, fi))
         return -1;
-    std::string bytes;
     DocioDisk disk;
     GErrorOut error;
-    if (!docio_encode(buffer_text(view), file_format_of(fi), bytes, error.out())) {
-        show_save_error(view, fi->path, error.get(), disk.error_number);
-        return -1;
-    }
-    if (!write_document(view, fi->path, bytes, disk, error)) {
+    if (!write_document(view, fi->path, file_format_of(fi), disk, error)) {
         // Refused by the user, who knows why already.
         if (error && !g_error_matches(error.get(), DOCIO_ERROR, DOCIO_ERROR_COPY_FAILED))
             show_save_error(view, fi->path, error.get(), disk.error_number);
         return -1;
     }
-    disk_state_take(&fi->disk, fi->path, bytes.data(), bytes.size());
-    std::string().swap(bytes);
+    disk_state_take_written(&fi->disk, fi->path);
     // The file now holds what the document shows, its mark only when the set kept it.
     fi->bom = bom_for_save(fi->bom, fi->charset);
     fi->lossy = 0;

@@ -105,25 +105,12 @@ std::string block_digest(const gchar *data, gsize len) {
     return checksum(data, len).substr(0, BLOCK_DIGEST_CHARS);
 }
 
-std::string block_digests(const gchar *data, gsize len, gsize block) {
-    std::string all;
-    for (gsize at = 0; at < len; at += block)
-        all += block_digest(data + at, std::min(block, len - at));
-    return all;
-}
-
-std::string record_text(const std::string &target, gsize length, const gchar *new_data,
-                        gsize new_len) {
-    const gsize block = block_size(new_len);
+std::string record_text(const std::string &target, gsize length, SaveguardNewBytes &new_bytes) {
     std::string r = MAGIC;
     r += "path=" + statedir_record_value(target) + "\n";
     r += "time=" + std::to_string(g_get_real_time() / G_USEC_PER_SEC) + "\n";
     r += "length=" + std::to_string(length) + "\n";
-    r += "new-length=" + std::to_string(new_len) + "\n";
-    r += "new-sha256=" + checksum(new_data, new_len) + "\n";
-    r += "block=" + std::to_string(block) + "\n";
-    r += "new-blocks=" + block_digests(new_data, new_len, block) + "\n\n";
-    return r;
+    return r + new_bytes.record_lines() + "\n";
 }
 
 bool parse_unsigned(const char *text, guint64 *out) {
@@ -229,6 +216,53 @@ void remove_temp(const std::string &temp) {
 
 } // namespace
 
+SaveguardNewBytes::SaveguardNewBytes() : whole_(g_checksum_new(G_CHECKSUM_SHA256)) {}
+
+SaveguardNewBytes::~SaveguardNewBytes() {
+    g_checksum_free(whole_);
+    if (block_)
+        g_checksum_free(block_);
+}
+
+void SaveguardNewBytes::add(const gchar *data, gsize len) {
+    g_checksum_update(whole_, reinterpret_cast<const guchar *>(data), gssize(len));
+    length_ += len;
+}
+
+void SaveguardNewBytes::end_block() {
+    blocks_ += std::string(g_checksum_get_string(block_)).substr(0, BLOCK_DIGEST_CHARS);
+    g_checksum_reset(block_);
+    in_block_ = 0;
+}
+
+void SaveguardNewBytes::add_to_blocks(const gchar *data, gsize len) {
+    if (!block_) {
+        checksum_ = g_checksum_get_string(whole_);
+        block_size_ = block_size(length_);
+        block_ = g_checksum_new(G_CHECKSUM_SHA256);
+    }
+    while (len > 0) {
+        const gsize n = std::min<guint64>(len, block_size_ - in_block_);
+        g_checksum_update(block_, reinterpret_cast<const guchar *>(data), gssize(n));
+        in_block_ += n;
+        data += n;
+        len -= n;
+        if (in_block_ == block_size_)
+            end_block();
+    }
+}
+
+std::string SaveguardNewBytes::record_lines() {
+    if (!block_)
+        add_to_blocks("", 0); // no bytes at all
+    if (in_block_ > 0)
+        end_block();
+    std::string r = "new-length=" + std::to_string(length_) + "\n";
+    r += "new-sha256=" + checksum_ + "\n";
+    r += "block=" + std::to_string(block_size_) + "\n";
+    return r + "new-blocks=" + blocks_ + "\n";
+}
+
 StateFolder saveguard_folder(GError **error) {
     return statedir_folder(FOLDER, error);
 }
@@ -296,8 +330,8 @@ StateFile saveguard_note_temp(const StateFolder &folder, const ProcessStamp &own
 
 StateFile saveguard_keep_copy(const StateFolder &folder, const ProcessStamp &owner,
                               const std::string &target, const std::string &old_bytes,
-                              const gchar *new_data, gsize new_len, GError **error) {
-    const std::string record = record_text(target, old_bytes.size(), new_data, new_len);
+                              SaveguardNewBytes &new_bytes, GError **error) {
+    const std::string record = record_text(target, old_bytes.size(), new_bytes);
     // TRANSLATORS: Shown as "FILE: this: SYSTEM REASON" when a save or the putting back of a
     // file's old text fails; lower case, as it follows a colon.
     const char *what = _("cannot keep a copy of the old text");
@@ -323,6 +357,15 @@ StateFile saveguard_keep_copy(const StateFolder &folder, const ProcessStamp &own
     }
     statedir_set_file_error(error, EEXIST, folder.path, what);
     return StateFile();
+}
+
+StateFile saveguard_keep_copy(const StateFolder &folder, const ProcessStamp &owner,
+                              const std::string &target, const std::string &old_bytes,
+                              const gchar *new_data, gsize new_len, GError **error) {
+    SaveguardNewBytes new_bytes;
+    new_bytes.add(new_data, new_len);
+    new_bytes.add_to_blocks(new_data, new_len);
+    return saveguard_keep_copy(folder, owner, target, old_bytes, new_bytes, error);
 }
 
 void saveguard_forget(const StateFile &file) {

@@ -25,9 +25,40 @@ void saveguard_remove_leftovers(const std::string &dir);
 StateFile saveguard_note_temp(const StateFolder &folder, const ProcessStamp &owner,
                               const std::string &temp, GError **error);
 
-// Keeps a copy of the old bytes of the file target (an absolute path) and a checksum of the
-// new bytes about to replace them; the copy gets its final name only once it is complete and
+// What a copy's record tells of the new bytes about to replace the old ones: their length,
+// checksum and the digests of their blocks, taken in two passes over the bytes given piece by
+// piece, since the size of the blocks depends on the length.
+class SaveguardNewBytes {
+  public:
+    SaveguardNewBytes();
+    ~SaveguardNewBytes();
+    SaveguardNewBytes(const SaveguardNewBytes &) = delete;
+    SaveguardNewBytes &operator=(const SaveguardNewBytes &) = delete;
+    // The first pass: every piece in order, for the length and the checksum.
+    void add(const gchar *data, gsize len);
+    // The second pass, after the first: every piece again, for the blocks.
+    void add_to_blocks(const gchar *data, gsize len);
+    // The record's lines of the new bytes, once both passes are over.
+    std::string record_lines();
+
+  private:
+    GChecksum *whole_;
+    GChecksum *block_ = nullptr;
+    guint64 length_ = 0;
+    std::string checksum_;
+    guint64 block_size_ = 0;
+    guint64 in_block_ = 0;
+    std::string blocks_;
+    void end_block();
+};
+
+// Keeps a copy of the old bytes of the file target (an absolute path) and what tells the new
+// bytes about to replace them; the copy gets its final name only once it is complete and
 // flushed. Returns the copy's file, or empty with error set.
+StateFile saveguard_keep_copy(const StateFolder &folder, const ProcessStamp &owner,
+                              const std::string &target, const std::string &old_bytes,
+                              SaveguardNewBytes &new_bytes, GError **error);
+// The same for new bytes held whole.
 StateFile saveguard_keep_copy(const StateFolder &folder, const ProcessStamp &owner,
                               const std::string &target, const std::string &old_bytes,
                               const gchar *new_data, gsize new_len, GError **error);

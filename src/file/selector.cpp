@@ -4,8 +4,7 @@
 #include "base/dialog.h"
 #include "base/gptr.h"
 #include "base/i18n.h"
-#include "base/toplevel.h"
-#include "file/charset.h"
+#include "file/coding_list.h"
 #include "file/lineend.h"
 
 namespace {
@@ -34,34 +33,14 @@ struct SelectorState {
 };
 SelectorState sel;
 
-const gchar *other_codeset_text() {
-    // TRANSLATORS: Title of the dialog that asks for a character set by name.
-    static const gchar *text = _("Other Codeset");
-    return text;
-}
-
 // The index of the Other Codeset item in the coding menu.
 gint other_index() {
     return get_charset_table()->num + sel.mode;
 }
 
-// The first entry naming charset without regard to case, or the number of entries.
-gint find_charset_entry(const gchar *charset) {
-    const CharsetTable *table = get_charset_table();
-    for (gint i = 0; i < table->num; i++)
-        if (g_ascii_strcasecmp(table->charset[i], charset) == 0)
-            return i;
-    return table->num;
-}
-
 // Creates the Other Codeset item of the current dialog, or relabels it; returns its index.
 gint update_other_codeset_item(const gchar *charset) {
-    // The item's two labels are whole texts, translated once per process like the title.
-    // TRANSLATORS: Last item of the character coding menu: opens the "Other Codeset" dialog.
-    static const gchar *choose = _("Other Codeset...");
-    // TRANSLATORS: The same item once a set was typed in; %s is its name, such as KOI8-U.
-    static const gchar *chosen = _("Other Codeset (%s)");
-    GCharPtr label(charset ? g_strdup_printf(chosen, charset) : g_strdup(choose));
+    GCharPtr label = coding_list_other_label(charset);
     if (!sel.has_other) {
         gtk_list_store_append(sel.coding_items, &sel.other_item);
         sel.has_other = TRUE;
@@ -70,56 +49,14 @@ gint update_other_codeset_item(const gchar *charset) {
     return other_index();
 }
 
-void cb_codeset_entry_changed(GtkEntry *entry) {
-    gtk_dialog_set_response_sensitive(GTK_DIALOG(toplevel_window(GTK_WIDGET(entry))),
-                                      GTK_RESPONSE_OK, gtk_entry_get_text(entry)[0] != '\0');
-}
-
-GtkWidget *create_other_codeset_dialog(const DocumentInfo *fi, GtkWidget **entry_out) {
-    GtkWidget *dialog = gtk_dialog_new_with_buttons(
-        other_codeset_text(), GTK_WINDOW(sel.chooser), GTK_DIALOG_DESTROY_WITH_PARENT,
-        GTK_STOCK_CANCEL, GTK_RESPONSE_CANCEL, GTK_STOCK_OK, GTK_RESPONSE_OK, NULL);
-    gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_MOUSE);
-    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
-
-    GtkWidget *vbox = gtk_vbox_new(FALSE, 0);
-    gtk_container_set_border_width(GTK_CONTAINER(vbox), 8);
-    gtk_box_pack_start(GTK_BOX(GTK_DIALOG(dialog)->vbox), vbox, FALSE, FALSE, 0);
-    // TRANSLATORS: Label of the entry for a character set's name, such as EUC-KR.
-    GtkWidget *label = gtk_label_new_with_mnemonic(_("Code_set:"));
-    gtk_misc_set_alignment(GTK_MISC(label), 0, 0);
-    gtk_box_pack_start(GTK_BOX(vbox), label, FALSE, FALSE, 5);
-    GtkWidget *entry = gtk_entry_new();
-    gtk_entry_set_activates_default(GTK_ENTRY(entry), TRUE);
-    gtk_label_set_mnemonic_widget(GTK_LABEL(label), entry);
-    gtk_box_pack_start(GTK_BOX(vbox), entry, FALSE, FALSE, 5);
-
-    gtk_dialog_set_response_sensitive(GTK_DIALOG(dialog), GTK_RESPONSE_OK, FALSE);
-    g_signal_connect_after(entry, "changed", G_CALLBACK(cb_codeset_entry_changed), nullptr);
-    if (fi->forced && fi->charset)
-        gtk_entry_set_text(GTK_ENTRY(entry), fi->charset);
-    gtk_widget_show_all(vbox);
-    *entry_out = entry;
-    return dialog;
-}
-
 void run_other_codeset_dialog(DocumentInfo *fi) {
-    GtkWidget *entry = nullptr;
-    GtkWidget *dialog = create_other_codeset_dialog(fi, &entry);
-    GCharPtr name;
-    run_dialog_and_destroy(dialog, [&](gint response) {
-        if (response == GTK_RESPONSE_OK)
-            name.reset(g_strdup(gtk_entry_get_text(GTK_ENTRY(entry))));
-    });
-    if (name && charset_supported(name.get())) {
+    if (GCharPtr name =
+            run_dialog_other_codeset(sel.chooser, fi->forced ? fi->charset.get() : nullptr)) {
         fi->charset.assign(name.get());
         fi->forced = 1;
         update_other_codeset_item(name.get());
         return;
     }
-    if (name)
-        // TRANSLATORS: %s is the character set's name as the user typed it.
-        run_dialog_message(sel.chooser, GTK_MESSAGE_ERROR, _("'%s' is not supported"), name.get());
     // Back to the entry chosen before; that selection applies its character set.
     sel.cur_index = sel.prev_index;
     gtk_combo_box_set_active(sel.coding_menu, sel.prev_index);
@@ -176,7 +113,7 @@ GtkComboBox *create_coding_menu(const DocumentInfo *fi) {
 gint preselect_index(DocumentInfo *fi) {
     if (!fi->charset)
         return 0;
-    gint k = find_charset_entry(fi->charset);
+    gint k = coding_list_find(fi->charset);
     if (sel.mode == MODE_OPEN) {
         if (fi->forced)
             return k + 1;
@@ -298,27 +235,6 @@ gboolean run_file_selector(DocumentInfo *fi) {
 }
 
 } // namespace
-
-const CharsetTable *get_charset_table() {
-    static CharsetTable table = [] {
-        CharsetTable t = {};
-        const gchar *locale_set = get_default_charset();
-        t.charset[0] = g_strdup(locale_set);
-        // TRANSLATORS: Item of the character coding menu: the set of the user's locale, whose
-        // name %s is, such as UTF-8 or EUC-JP.
-        t.label[0] = g_strdup_printf(_("Current Locale (%s)"), locale_set);
-        t.charset[1] = t.label[1] = "UTF-8";
-        t.num = 2;
-        const gchar *const *items = get_encoding_items(get_encoding_code());
-        for (gint i = 0; i < 3; i++)
-            if (items[i] && items[i][0]) {
-                t.charset[t.num] = t.label[t.num] = items[i];
-                t.num++;
-            }
-        return t;
-    }();
-    return &table;
-}
 
 DocumentInfoPtr get_fileinfo_from_selector(DocumentInfo *fi, gint mode) {
     g_return_val_if_fail(fi != nullptr && (mode == MODE_OPEN || mode == MODE_SAVE_AS), nullptr);

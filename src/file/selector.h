@@ -9,12 +9,3 @@ enum SelectorMode : gint { MODE_SAVE_AS = 0, MODE_OPEN = 1 };
 
 // mode: a SelectorMode. A new record, or null when cancelled.
 DocumentInfoPtr get_fileinfo_from_selector(DocumentInfo *fi, gint mode);
-
-// The character sets behind the coding menu: the locale's, UTF-8, then the locale's row.
-struct CharsetTable {
-    gint num;
-    const gchar *charset[5];
-    const gchar *label[5];
-};
-// Built on the first call and kept for the life of the process.
-const CharsetTable *get_charset_table();

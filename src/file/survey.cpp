@@ -139,7 +139,9 @@ bool survey_bytes(const SurveyRead &read, gsize size, gsize keep, gsize piece, D
 bool survey_file(const gchar *path, const DocioFormat &wanted, gsize keep, DocioText &doc,
                  struct stat *st) {
     g_return_val_if_fail(path != nullptr && st != nullptr, false);
-    if (!wanted.charset.empty())
+    // A set remembered for the file reads text of ASCII alone, which the look takes for UTF-8.
+    if (!wanted.charset.empty() ||
+        (!wanted.remembered.empty() && !charset_names_utf8(wanted.remembered.c_str())))
         return false;
     const int fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0)

@@ -22,6 +22,7 @@ using SurveyRead = std::function<bool(gsize offset, gchar *to, gsize len)>;
 // side by side; piece is the bytes each part reads at a time.
 bool survey_bytes(const SurveyRead &read, gsize size, gsize keep, gsize piece, DocioText &doc);
 // survey_bytes for the regular file at path, as docio_load with wanted would read it; *st
-// receives the file's state, taken before it is read. False too when a set is wanted.
+// receives the file's state, taken before it is read. False too when a set is wanted, or one
+// other than UTF-8 is remembered for the file.
 bool survey_file(const gchar *path, const DocioFormat &wanted, gsize keep, DocioText &doc,
                  struct stat *st);

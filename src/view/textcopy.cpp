@@ -9,6 +9,8 @@ namespace {
 
 // Characters fetched by one slice: small enough that an edit inside a piece is cheap to apply.
 constexpr gint CHUNK_CHARS = 64 * 1024;
+// Characters of a slice of the whole text taken at once.
+constexpr gint SLICE_CHARS = 1 << 20;
 
 struct Piece {
     std::string bytes;
@@ -143,4 +145,21 @@ void textcopy_abort() {
 
 bool textcopy_active() {
     return copy.active;
+}
+
+void textcopy_slices(GtkTextBuffer *buffer, bool objects,
+                     const std::function<bool(GCharPtr)> &take) {
+    g_return_if_fail(GTK_IS_TEXT_BUFFER(buffer));
+    const gint total = gtk_text_buffer_get_char_count(buffer);
+    GtkTextIter start, end;
+    gtk_text_buffer_get_start_iter(buffer, &start);
+    for (gint at = 0; at < total; at += SLICE_CHARS) {
+        gtk_text_buffer_get_iter_at_offset(buffer, &end, at + SLICE_CHARS);
+        // Hidden text is taken without a look at the tags, which is also the fast way.
+        GCharPtr slice(objects ? gtk_text_buffer_get_slice(buffer, &start, &end, TRUE)
+                               : gtk_text_buffer_get_text(buffer, &start, &end, TRUE));
+        if (!take(std::move(slice)))
+            return;
+        start = end;
+    }
 }

@@ -4,6 +4,9 @@
 // to the copy as they happen: the finished copy is the text as it stands after the last step.
 #pragma once
 
+#include "base/gptr.h"
+
+#include <functional>
 #include <gtk/gtk.h>
 #include <string>
 #include <vector>
@@ -17,3 +20,10 @@ std::vector<std::string> textcopy_take();
 // Drops a copy under way.
 void textcopy_abort();
 bool textcopy_active();
+
+// The buffer's whole text taken at once, in slices of about a million characters, each handed
+// to take before the next is taken; take returns false to stop. Every character is kept, the
+// hidden ones too; with objects, an image or a widget in the text is U+FFFC, as in the copy
+// above, so that offsets stay the buffer's own.
+void textcopy_slices(GtkTextBuffer *buffer, bool objects,
+                     const std::function<bool(GCharPtr)> &take);

@@ -10,12 +10,17 @@
 // - in a stateful set (ISO-2022-JP and its kin): one text has several spellings of escapes,
 //   and the converter writes its own;
 // - in the sets marked "not one to one" below: "UTF-16" and "UTF-32" read the byte order
-//   mark and write their own one in the machine's order, and the East Asian multi-byte sets
-//   map several byte sequences to one character.
+//   mark and write their own one in the machine's order.
+// The sets that read several byte sequences as one character (CP932, GB18030, CP1258, ...) give
+// each character the bytes the file had.
 // Falling back to ISO-8859-1 is no exception: it reads every byte as one character and writes
 // it back as that byte.
+//
+// The text is written back in small pieces, as a save streams it, and must give the very bytes
+// that encoding the whole text at once gives.
 #include "check.h"
 #include "file/docio.h"
+#include "support/whole_encode.h"
 
 #include <clocale>
 #include <cstdlib>
@@ -29,12 +34,14 @@ struct Set {
     bool one_to_one;
 };
 constexpr Set SETS[] = {
-    {"", true},           {"", true},         {"", true},
-    {"", true},           {"UTF-8", true},    {"UTF-16LE", true},
-    {"UTF-16BE", true},   {"UTF-32LE", true}, {"UTF-32BE", true},
-    {"KOI8-R", true},     {"CP1251", true},   {"ISO-8859-5", true},
-    {"CP1252", true},     {"UTF-16", false},  {"UTF-32", false},
-    {"SHIFT_JIS", false}, {"GB18030", false}, {"ISO-2022-JP", false},
+    {"", true},           {"", true},          {"", true},
+    {"", true},           {"UTF-8", true},     {"UTF-16LE", true},
+    {"UTF-16BE", true},   {"UTF-32LE", true},  {"UTF-32BE", true},
+    {"KOI8-R", true},     {"CP1251", true},    {"ISO-8859-5", true},
+    {"CP1252", true},     {"UTF-16", false},   {"UTF-32", false},
+    {"SHIFT_JIS", false}, {"GB18030", true},   {"ISO-2022-JP", false},
+    {"CP932", true},      {"EUC-JP-MS", true}, {"BIG5", true},
+    {"BIG5-HKSCS", true}, {"EUC-TW", true},    {"CP1258", true},
 };
 
 bool stateful(const std::string &charset) {
@@ -65,8 +72,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     check(g_utf8_validate(doc.text.data(), gssize(doc.text.size()), nullptr));
     check(doc.format.kept_lineends || doc.text.find('\r') == std::string::npos);
 
+    // The rest of the first byte picks the size of the pieces.
+    const gsize piece_bytes = 1 + data[0] / (sizeof SETS / sizeof *SETS);
     std::string saved;
-    const bool encoded = docio_encode(doc.text, doc.format, saved, nullptr);
+    DocioStringSource text(doc.text, piece_bytes);
+    DocioEncoder encoder(doc.format);
+    bool encoded = true;
+    for (BytePiece piece; encoded && text.next(piece);) {
+        encoded = encoder.encode(piece, nullptr);
+        saved.append(piece.data(), piece.size());
+    }
+    BytePiece tail;
+    encoded = encoded && encoder.finish(tail, nullptr);
+    saved.append(tail.data(), tail.size());
+    std::string whole;
+    const bool whole_encoded = whole_encode(doc.text, doc.format, whole);
+    check(encoded == whole_encoded);
+    check(!encoded || saved == whole);
     const bool exact = !doc.cut_at_zero && doc.bad_units == 0 && !stateful(doc.format.charset) &&
                        (set.one_to_one || doc.format.charset != set.name);
     if (exact) {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Start-up with a document: piped standard input, a file named on the command line with
-// "--jump" and "--codeset", and paths that are no documents. The text shown is read back
-// through the PRIMARY selection after selecting it with the view's own keys.
+// "--jump" and "--codeset" (remembered for the file), and paths that are no documents. The text
+// shown is read back through the PRIMARY selection after selecting it with the view's own keys.
 #include "base/gptr.h"
 #include "support/process.h"
 
@@ -324,3 +324,31 @@ TEST_F(StartupFile, AddressOfNoLocalFileRefused) {
 }
 
 } // namespace
+
+// A set given with "--codeset" is the file's from then on: used when it is opened without
+// one, not for another file, until another is given; a damaged record of the choices is
+// taken for none.
+TEST_F(StartupFile, CodesetRememberedForTheFile) {
+    const std::string koi8 = "\xF0\xD2\xC9\xD7\xC5\xD4"; // "Привет"
+    write_file(path("chosen.txt"), koi8);
+    write_file(path("other.txt"), koi8);
+    const std::string state = make_temp_dir();
+    auto shows = [&](const std::vector<std::string> &args, const std::string &text) {
+        VellitProcess::Options o;
+        o.args = args;
+        o.state_home = state;
+        VellitProcess proc(o);
+        const std::string title = args.back().substr(args.back().rfind('/') + 1);
+        ASSERT_TRUE(proc.wait_title(title)) << proc.title();
+        EXPECT_TRUE(selection_reads(proc, "ctrl+shift+End", text)) << args[0];
+        proc.key("ctrl+q");
+        EXPECT_EQ(proc.wait_exit(), 0);
+    };
+    shows({"--codeset=KOI8-R", path("chosen.txt")}, "Привет");
+    shows({path("chosen.txt")}, "Привет");
+    shows({path("other.txt")}, "ðÒÉ×ÅÔ");
+    shows({"--codeset=CP1251", path("chosen.txt")}, "рТЙЧЕФ");
+    shows({path("chosen.txt")}, "рТЙЧЕФ");
+    write_file(state + "/vellit/charsets/chosen", "vellit chosen character sets 1\nKOI8-R\n");
+    shows({path("chosen.txt")}, "ðÒÉ×ÅÔ");
+}

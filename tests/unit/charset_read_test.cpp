@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// Real sentences in the sets of each locale's row, opened in that locale (in a forked child,
-// since the locale is fixed once per process) and saved back without an edit.
+// Real sentences in the sets of each locale's row and in the sets its languages are found in
+// outside it, opened in that locale (in a forked child, since the locale is fixed once per
+// process) and saved back without an edit.
 #include "base/gptr.h"
 #include "file/charset.h"
 #include "file/docio.h"
 #include "support/locale_child.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -13,7 +15,7 @@ namespace {
 
 std::string written_in(const char *text, const char *set) {
     gsize len = 0;
-    GCharPtr out(g_convert(text, -1, set, "UTF-8", nullptr, &len, nullptr));
+    GCharPtr out(charset_from_utf8(text, strlen(text), set, &len, nullptr));
     return out ? std::string(out.get(), len) : "cannot write";
 }
 
@@ -87,6 +89,51 @@ TEST(OpenInLocale, SentencesReadInTheirLocale) {
         {"ja_JP.UTF-8", "UTF-16LE", ja, "UTF-16LE"},
         {"ja_JP.UTF-8", "UTF-16BE", ja, "UTF-16BE"},
         {"de_DE.UTF-8", "UTF-16LE", "Größere Äpfel schmecken süß.\n", "UTF-16LE"},
+        // Wide text read whole, past the zero bytes of every unit.
+        {"ja_JP.UTF-8", "UTF-32LE", ja, "UTF-32LE"},
+        {"ja_JP.UTF-8", "UTF-32BE", ja, "UTF-32BE"},
+        {"de_DE.UTF-8", "UTF-32LE", "Größere Äpfel schmecken süß.\n", "UTF-32LE"},
+        // Sets that no row holds.
+        {"ru_RU.UTF-8", "IBM866", "Вчера вечером сосед принёс нам свежие яблоки из своего сада.",
+         "IBM866"},
+        {"ru_RU.UTF-8", "MAC-CYRILLIC",
+         "Широкая электрификация южных губерний даст мощный толчок подъёму хозяйства.",
+         "MAC-CYRILLIC"},
+        {"uk_UA.UTF-8", "CP1125", "Чуєш їх, доцю, га? Кумедна ж ти, прощайся без ґольфів!",
+         "CP1125"},
+        {"pl_PL.UTF-8", "IBM852", "Wczoraj wieczorem sąsiad przyniósł nam świeże jabłka z ogrodu.",
+         "IBM852"},
+        {"cs_CZ.UTF-8", "MAC-CENTRALEUROPE", "Příští týden začíná škola a děti se už moc těší.",
+         "MAC-CENTRALEUROPE"},
+        {"fr_FR.UTF-8", "CP850", "À la fin de l'été, nous irons à la plage près de Nîmes.",
+         "CP850"},
+        // CP850 reads these bytes as CP437 does; German DOS used CP437 first.
+        {"de_DE.UTF-8", "CP437", "Größere Äpfel schmecken süß, sagt die Verkäuferin.", "CP437"},
+        {"de_DE.UTF-8", "MACINTOSH", "Größere Äpfel schmecken süß, sagt die Verkäuferin.",
+         "MACINTOSH"},
+        {"pt_PT.UTF-8", "CP860", "A informação não está disponível na página até amanhã.", "CP860"},
+        {"el_GR.UTF-8", "CP737", "Άνοιξε το παράθυρο, γιατί έκανε πολλή ζέστη στο δωμάτιο.",
+         "CP737"},
+        {"el_GR.UTF-8", "CP869", "Άνοιξε το παράθυρο, γιατί έκανε πολλή ζέστη στο δωμάτιο.",
+         "CP869"},
+        // Serbian is written in both scripts; its row holds the Latin sets.
+        {"sr_RS.UTF-8", "CP1251", "Јуче увече нам је комшија донео свеже јабуке из своје баште.",
+         "CP1251"},
+        {"sr_RS.UTF-8", "ISO-8859-5",
+         "Јуче увече нам је комшија донео свеже јабуке из своје баште.", "ISO-8859-5"},
+        {"kk_KZ.UTF-8", "PT154", "Бүгін ауа райы өте жақсы, біз саябаққа серуендеуге бардық.",
+         "PT154"},
+        {"kk_KZ.UTF-8", "RK1048", "Бүгін ауа райы өте жақсы, біз саябаққа серуендеуге бардық.",
+         "RK1048"},
+        {"tr_TR.UTF-8", "CP857", "Pijamalı hasta yağız şoföre çabucak güvendi.", "CP857"},
+        {"zh_CN.UTF-8", "HZ-GB-2312", "我们今天去公园散步，天气很好。\nLinux 内核 2.6 版本",
+         "HZ-GB-2312"},
+        // ISO-8859-1 by where ½ ¼ ¾ stand, though the rule names ISO-8859-15.
+        {"en_US.UTF-8", "ISO-8859-1", "Add 1½ cups of flour and ¼ cup of milk.", "ISO-8859-1"},
+        {"en_US.UTF-8", "ISO-8859-1", "Add 1½ cups of flour, ¾ cup of sugar; it costs 3 ¤.",
+         "ISO-8859-1"},
+        // The locale's own set gives way where it reads control characters.
+        {"de_DE", "CP1252", "„Größere Äpfel“ – sagt sie.", "CP1252", "ISO-8859-1"},
     };
     for (const Reading &r : cases)
         EXPECT_EQ(open_and_save(r, false), r.read_as) << r.written << " in " << r.lang;
@@ -102,6 +149,10 @@ TEST(OpenInLocale, TheRulesRightAnswerKept) {
          "ISO-8859-15"},
         {"de_DE", "ISO-8859-1", "Größere Äpfel schmecken süß, sagt die Verkäuferin.", "ISO-8859-1",
          "ISO-8859-1"},
+        // The locale's own set, though another of its row names ¤ and ½ otherwise.
+        {"fr_FR", "ISO-8859-1", "Le café ¤ crème coûte ½ euro.", "ISO-8859-1", "ISO-8859-1"},
+        {"fr_FR.UTF-8", "ISO-8859-15", "L'œuvre de sa vie : un cœur en Œuf, pour 5 €.",
+         "ISO-8859-15"},
         // Without "ű" the row's second set reads Hungarian as well as the first.
         {"hu_HU.UTF-8", "ISO-8859-2",
          "Az őszi szünetben a gyerekek a nagyszüleikhez utaznak, és szőlőt szüretelnek.",

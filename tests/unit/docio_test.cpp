@@ -148,7 +148,9 @@ TEST(DocioRoundTrip, UntouchedBytesComeBack) {
          false, "grüß\n"},
         {"Latin-1", "caf\xE9\r\nna\xEFve\r\n", "", "ISO-8859-15", LINEEND_CR_LF, false,
          "café\nnaïve\n"},
-        {"Latin-1 C1 bytes", "\x93quoted\x94\n\x81", "", "ISO-8859-1", LINEEND_LF, false, nullptr},
+        // CP1252 does not read 0x81; ISO-8859-1 reads these bytes as control characters, the
+        // DOS page as letters.
+        {"C1 bytes", "\x93quoted\x94\n\x81", "", "CP850", LINEEND_LF, false, "ôquotedö\nü"},
         {"CP1251 chosen", "\xcf\xf0\xe8\xe2\xe5\xf2\r\n\xec\xe8\xf0\n", "CP1251", "CP1251",
          LINEEND_CR_LF, true, "Привет\r\nмир\n"},
         {"CP1251 detected", "\xcf\xf0\xe8\xe2\xe5\xf2\r\n", "", "ISO-8859-15", LINEEND_CR_LF, false,

@@ -4,6 +4,7 @@
 #include "app/commands.h"
 #include "base/gptr.h"
 #include "base/version.h"
+#include "file/coding_list.h"
 #include "file/lineend.h"
 #include "file/selector.h"
 #include "support/chooser_env.h"

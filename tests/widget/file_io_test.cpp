@@ -4,6 +4,7 @@
 #include "app/commands.h"
 #include "app/window.h"
 #include "base/gptr.h"
+#include "file/disk_state.h"
 #include "file/file.h"
 #include "file/lineend.h"
 #include "file/save.h"
@@ -14,6 +15,7 @@
 #include "support/file_size_limit.h"
 #include "support/files.h"
 #include "support/fs_user.h"
+#include "support/whole_encode.h"
 
 #include <csignal>
 #include <fcntl.h>
@@ -433,6 +435,76 @@ TEST_F(FileIoTest, SaveThatStopsPartWayKeepsOldFile) {
     struct stat st;
     ASSERT_EQ(stat(path("big.txt").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+// The buffer's text goes to the writer in slices of a million characters: a line break cut
+// between two slices stays one, and a character the set cannot hold in the last slice leaves
+// the old file whole.
+TEST_F(FileIoTest, SavesAcrossTheSlicesOfTheBuffer) {
+    constexpr size_t SLICE = 1 << 20;
+    const std::string head = std::string(SLICE - 2, 'x') + "ё";
+    struct Case {
+        const char *name;
+        std::string text;
+        const char *charset;
+        char lineend;
+        bool kept;
+        bool saved;
+    } cases[] = {
+        {"kept CR LF across the edge", head + "\r\nnext\nmixed\r", "UTF-8", LINEEND_CR_LF, true,
+         true},
+        {"CR LF across the edge, made CR", head + "\r\nnext\n", "KOI8-R", LINEEND_CR, false, true},
+        {"unconvertible in the last slice", head + "\nprice: 5 €\n", "KOI8-R", LINEEND_LF, false,
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        write_bytes(path("sliced.txt"), "old bytes");
+        set_text(c.text);
+        mark_modified();
+        DocPtr fi = doc_for(path("sliced.txt"), c.charset);
+        fi->lineend = c.lineend;
+        fi->lineend_kept = c.kept;
+        std::shared_ptr<SeenDialog> seen;
+        if (!c.saved)
+            seen = answer_next_dialog(GTK_RESPONSE_CLOSE);
+        ASSERT_EQ(file_save_real(view(), fi.get()), c.saved ? 0 : -1);
+        std::string expected = "old bytes";
+        DocioFormat format = file_format_of(fi.get());
+        if (c.saved)
+            ASSERT_TRUE(whole_encode(c.text, format, expected));
+        else
+            EXPECT_EQ(seen->text, "Can't convert codeset to 'KOI8-R'");
+        EXPECT_TRUE(file_bytes(path("sliced.txt")) == expected);
+        EXPECT_EQ(gtk_text_buffer_get_modified(buffer()), !c.saved);
+    }
+}
+
+// After a save, the check against the disk knows the bytes written: the same bytes with new
+// times are no change, one byte changed with the old times put back is one.
+TEST_F(FileIoTest, SavedBytesAreKnownToTheCheckOfTheDisk) {
+    for (bool bytes_changed : {false, true}) {
+        SCOPED_TRACE(bytes_changed ? "a byte changed" : "touched");
+        set_text("saved text\n");
+        mark_modified();
+        DocPtr fi = doc_for(path("checked.txt"), "UTF-8");
+        ASSERT_EQ(file_save_real(view(), fi.get()), 0);
+        disk_state_settle(&fi->disk);
+        const std::string file = path("checked.txt");
+        struct stat st;
+        ASSERT_EQ(stat(file.c_str(), &st), 0);
+        if (bytes_changed) {
+            const int fd = open(file.c_str(), O_WRONLY);
+            ASSERT_EQ(pwrite(fd, "S", 1, 0), 1);
+            close(fd);
+        }
+        struct timespec times[2] = {st.st_atim, {st.st_mtim.tv_sec + 5, 0}};
+        if (bytes_changed)
+            times[1] = st.st_mtim;
+        ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+        EXPECT_EQ(disk_state_check(&fi->disk, file.c_str(), DISK_SINCE_LOADED),
+                  bytes_changed ? DISK_CHANGED : DISK_SAME);
+    }
 }
 
 } // namespace

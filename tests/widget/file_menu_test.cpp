@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// File -> Reload and File -> Recent Files on the real main window, beside the File menu's
-// other items, which keep their labels, mnemonics and accelerators.
+// File -> Reload, File -> Reload As and File -> Recent Files on the real main window, beside
+// the File menu's other items, which keep their labels, mnemonics and accelerators.
 #include "app/commands.h"
 #include "base/gptr.h"
 #include "base/menu_items.h"
@@ -50,6 +50,34 @@ class FileMenuTest : public EditorTest {
         }
         g_list_free(children);
         return found;
+    }
+
+    static GtkWidget *reload_as_menu() {
+        return gtk_menu_item_get_submenu(GTK_MENU_ITEM(menu_get_item("/File/Reload As")));
+    }
+
+    // The Reload As items as their labels, the checked one marked with "*".
+    static Strings reload_as_items() {
+        Strings items;
+        GList *children = gtk_container_get_children(GTK_CONTAINER(reload_as_menu()));
+        for (GList *l = children; l; l = l->next) {
+            GtkCheckMenuItem *item = GTK_CHECK_MENU_ITEM(l->data);
+            items.push_back(std::string(gtk_check_menu_item_get_active(item) ? "*" : "") +
+                            gtk_menu_item_get_label(GTK_MENU_ITEM(item)));
+        }
+        g_list_free(children);
+        return items;
+    }
+
+    // Chooses the Reload As item at index as a click does.
+    static void choose_reload_as(guint index) {
+        GtkMenuShell *submenu = GTK_MENU_SHELL(reload_as_menu());
+        GList *children = gtk_container_get_children(GTK_CONTAINER(submenu));
+        GtkWidget *item = GTK_WIDGET(g_list_nth_data(children, index));
+        g_list_free(children);
+        ASSERT_TRUE(item);
+        gtk_menu_shell_select_item(submenu, item);
+        gtk_menu_shell_activate_item(submenu, item, TRUE);
     }
 
     // Chooses the item labelled name as a click does: the item is selected, the menu closes,
@@ -102,8 +130,8 @@ Strings file_menu_items(GtkWidget *menu) {
 TEST_F(FileMenuTest, ItemsMnemonicsAndAccelerators) {
     EXPECT_EQ(file_menu_items(file_menu()),
               (Strings{"_New <Primary>n", "_Open... <Primary>o", "Recent _Files",
-                       "_Save <Primary>s", "Save _As... <Primary><Shift>s", "_Reload", "---",
-                       "Print Pre_view <Primary><Shift>p", "_Print... <Primary>p", "---",
+                       "_Save <Primary>s", "Save _As... <Primary><Shift>s", "_Reload", "Re_load As",
+                       "---", "Print Pre_view <Primary><Shift>p", "_Print... <Primary>p", "---",
                        "_Quit <Primary>q"}));
 }
 
@@ -169,6 +197,61 @@ TEST_F(FileMenuTest, RecentFilesOpensTheChosenFile) {
     EXPECT_EQ(title(), "first.txt");
     EXPECT_EQ(text(), "first\n");
     EXPECT_EQ(pending_answers(), 0u);
+}
+
+// Reload As lists the Open dialog's codings with the one in use checked, and reads the file
+// again in the one chosen, as one step that Undo takes back; a modified document is asked
+// about first, as Reload asks. A set typed in Other Codeset is named by that item.
+TEST_F(FileMenuTest, ReloadAsReadsTheFileInAnotherCoding) {
+    // KOI8-R for "Привет", which the locale's row reads as ISO-8859-15.
+    write_file(path("reload-as.txt"), "\xF0\xD2\xC9\xD7\xC5\xD4\n");
+    ASSERT_TRUE(open_document(path("reload-as.txt")));
+    EXPECT_EQ(text(), "ðÒÉ×ÅÔ\n");
+    show_file_menu();
+    EXPECT_TRUE(item_sensitive("/File/Reload As"));
+    EXPECT_EQ(reload_as_items(), (Strings{"Current Locale (UTF-8)", "UTF-8", "ISO-8859-1",
+                                          "*ISO-8859-15", "CP1252", "Other Codeset..."}));
+
+    type_text("x");
+    const std::string changed = text();
+    answer_next_dialog(GTK_RESPONSE_NONE, [](GtkDialog *d) {
+        GtkWidget *entry = gtk_window_get_focus(GTK_WINDOW(d));
+        ASSERT_TRUE(GTK_IS_ENTRY(entry));
+        gtk_entry_set_text(GTK_ENTRY(entry), "KOI8-R");
+        gtk_dialog_response(d, GTK_RESPONSE_OK);
+    });
+    auto question = answer_next_dialog(GTK_RESPONSE_ACCEPT);
+    choose_reload_as(5);
+    EXPECT_EQ(question->text, "Reload 'reload-as.txt' from its file? The changes in this window "
+                              "would be replaced; Undo brings them back.");
+    EXPECT_EQ(question->buttons, (std::vector<std::string>{"_Cancel", "_Reload"}));
+    EXPECT_EQ(text(), "Привет\n");
+    EXPECT_FALSE(gtk_text_buffer_get_modified(buffer()));
+    EXPECT_STREQ(pub->fi->charset, "KOI8-R");
+    EXPECT_EQ(pub->fi->forced, 1);
+    show_file_menu();
+    EXPECT_EQ(reload_as_items(), (Strings{"Current Locale (UTF-8)", "UTF-8", "ISO-8859-1",
+                                          "ISO-8859-15", "CP1252", "*Other Codeset (KOI8-R)"}));
+    send_key(GDK_z, GDK_CONTROL_MASK);
+    EXPECT_EQ(text(), changed);
+
+    // Cancelled, the text and its coding stay; the marks show the coding in use again.
+    answer_next_dialog(GTK_RESPONSE_CANCEL);
+    choose_reload_as(4);
+    EXPECT_EQ(text(), changed);
+    EXPECT_STREQ(pub->fi->charset, "KOI8-R");
+    EXPECT_EQ(reload_as_items()[5], "*Other Codeset (KOI8-R)");
+    EXPECT_EQ(reload_as_items()[4], "CP1252");
+    EXPECT_EQ(pending_answers(), 0u);
+
+    // The coding chosen is the file's from now on, as detected ones are: not forced on others.
+    gtk_text_buffer_set_modified(buffer(), FALSE);
+    write_file(path("reload-as-other.txt"), "\xF0\xD2\xC9\xD7\xC5\xD4\n");
+    ASSERT_TRUE(open_document(path("reload-as.txt")));
+    EXPECT_EQ(text(), "Привет\n");
+    EXPECT_EQ(pub->fi->forced, 0);
+    ASSERT_TRUE(open_document(path("reload-as-other.txt")));
+    EXPECT_EQ(text(), "ðÒÉ×ÅÔ\n");
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // The open and save dialog: preselection of the coding and line-ending menus, the Other
 // Codeset entry, directories and the overwrite question.
 #include "base/gptr.h"
+#include "file/coding_list.h"
 #include "file/lineend.h"
 #include "file/selector.h"
 #include "support/chooser_env.h"
