@@ -4,6 +4,7 @@
 //   bench/run-search.sh [BUILD_DIR] [RUNS]
 #include "app/startup.h"
 #include "app/window.h"
+#include "base/gptr.h"
 #include "base/menu_items.h"
 #include "base/state.h"
 #include "search/replace.h"
@@ -167,36 +168,88 @@ void load_shown(const std::string &doc) {
     settle();
 }
 
-gint replace_all_to_idle() {
+gint replace_all_at_once() {
     use_search(WORD, 1);
     const gint n = replace_all_occurrences(buffer(), pub->mw->view);
     if (!hlight_check_searched())
         hlight_toggle_searched(buffer());
     undo_set_sequency(FALSE);
-    settle();
     return n;
 }
 
+std::string whole_text() {
+    GtkTextIter start, end;
+    gtk_text_buffer_get_bounds(buffer(), &start, &end);
+    GCharPtr text(gtk_text_buffer_get_text(buffer(), &start, &end, TRUE));
+    return text.get();
+}
+
+void print_range(const std::vector<double> &ratios) {
+    printf("%-44s ratios %.3f-%.3f\n", "", *std::min_element(ratios.begin(), ratios.end()),
+           *std::max_element(ratios.begin(), ratios.end()));
+}
+
+// When the view first drew its text since it was reset: the lines it shows were laid out.
+gint64 first_drawn = 0;
+
+gboolean note_drawn(GtkWidget *view, GdkEventExpose *event, gpointer) {
+    if (!first_drawn &&
+        event->window == gtk_text_view_get_window(GTK_TEXT_VIEW(view), GTK_TEXT_WINDOW_TEXT))
+        first_drawn = g_get_monotonic_time();
+    return FALSE;
+}
+
+// Seconds from the start of work until the main loop is idle, and in *drawn until the view
+// first drew the changed text.
+double to_idle(const std::function<void()> &work, double *drawn) {
+    first_drawn = 0;
+    const gint64 t0 = g_get_monotonic_time();
+    work();
+    settle();
+    const gint64 t1 = g_get_monotonic_time();
+    *drawn = double((first_drawn ? first_drawn : t1) - t0) / 1e6;
+    return double(t1 - t0) / 1e6;
+}
+
+// Its Undo and Redo change the same lines as the bare loop does: each is set beside the bare
+// loop of its round.
 void bench_replace_to_idle(int runs) {
     const std::string doc = make_replace_document();
-    Pair p{"Replace all 200,000 in 20 MB, to idle"};
+    g_signal_connect(pub->mw->view, "expose-event", G_CALLBACK(note_drawn), nullptr);
+    Pair p{"Replace all 200,000 in 20 MB, to idle"}, drawn{"the same, to the changed text drawn"};
+    Pair undo{"its Undo, to idle (beside the bare loop)"}, redo{"its Redo, to idle"};
     std::vector<double> ratios;
+    gsize history = 0;
+    bool restores = true;
+    double shown = 0;
     for (int r = 0; r < runs; ++r) {
         load_shown(doc);
-        p.bare.push_back(seconds([] {
-            bare_replace();
-            settle();
-        }));
+        p.bare.push_back(to_idle(bare_replace, &shown));
+        drawn.bare.push_back(shown);
+        undo.bare.push_back(p.bare.back());
+        redo.bare.push_back(p.bare.back());
         load_shown(doc);
         gint n = 0;
-        p.ours.push_back(seconds([&] { n = replace_all_to_idle(); }));
+        p.ours.push_back(to_idle([&] { n = replace_all_at_once(); }, &shown));
+        drawn.ours.push_back(shown);
         if (n != IDLE_OCCURRENCES)
             abort();
         ratios.push_back(p.ours.back() / p.bare.back());
+        history = undo_get_history_bytes();
+        const std::string replaced = r == 0 ? whole_text() : std::string();
+        undo.ours.push_back(to_idle([] { undo_undo(buffer()); }, &shown));
+        restores = restores && (r > 0 || whole_text() == doc);
+        redo.ours.push_back(to_idle([] { undo_redo(buffer()); }, &shown));
+        restores = restores && (r > 0 || whole_text() == replaced);
     }
     report(p);
-    printf("%-44s ratios %.3f-%.3f\n", "", *std::min_element(ratios.begin(), ratios.end()),
-           *std::max_element(ratios.begin(), ratios.end()));
+    print_range(ratios);
+    report(drawn);
+    report(undo);
+    report(redo);
+    printf("%-44s %.1f MB\n", "undo history after it", double(history) / (1 << 20));
+    if (!restores)
+        printf("note: Undo or Redo did not give back the text\n");
 }
 
 } // namespace

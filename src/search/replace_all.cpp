@@ -4,14 +4,12 @@
 // of whole touched lines at a time, and no line without an occurrence is put in anew.
 #include "search/replace_all.h"
 
-#include "base/gptr.h"
 #include "search/line_search.h"
 #include "search/search.h"
 #include "view/cursor.h"
 #include "view/hlight.h"
 #include "view/indent.h"
 #include "view/undo.h"
-#include "view/user_action.h"
 
 #include <string>
 #include <vector>
@@ -21,11 +19,6 @@ namespace {
 // Most characters of old text one change takes out, so that the old and the new text of a
 // stretch stay small beside the document's.
 constexpr gint STRETCH_CHARS = 1 << 20;
-
-// Occurrences [first, last] of the matches, changed as one.
-struct Stretch {
-    size_t first, last;
-};
 
 // Whether mark, at a line start, lies inside (from, to] of the old text: a change of that
 // stretch would move it to the stretch's start.
@@ -42,40 +35,23 @@ bool joins(const SearchMatch &begin, const SearchMatch &prev, const SearchMatch 
            !covers(next.start, next.end, top);
 }
 
-std::vector<Stretch> stretches_of(const std::vector<SearchMatch> &matches, gint top) {
-    std::vector<Stretch> stretches;
+std::vector<ReplacementSpot> spots_of(const std::vector<SearchMatch> &matches, gint top) {
+    std::vector<ReplacementSpot> spots;
+    spots.reserve(matches.size());
+    size_t begin = 0; // the first occurrence of the stretch
     for (size_t i = 0; i < matches.size(); i++) {
-        if (!stretches.empty() &&
-            joins(matches[stretches.back().first], matches[i - 1], matches[i], top))
-            stretches.back().last = i;
-        else
-            stretches.push_back({i, i});
+        const bool join = i > 0 && joins(matches[begin], matches[i - 1], matches[i], top);
+        if (!join)
+            begin = i;
+        spots.push_back({matches[i].start, matches[i].end, join});
     }
-    return stretches;
+    return spots;
 }
 
 GtkTextIter iter_at(GtkTextBuffer *buffer, gint offset) {
     GtkTextIter iter;
     gtk_text_buffer_get_iter_at_offset(buffer, &iter, offset);
     return iter;
-}
-
-// The stretch's text with each occurrence replaced; shift is how far the stretch has moved.
-std::string stretch_text(GtkTextBuffer *buffer, const std::vector<SearchMatch> &matches,
-                         const Stretch &s, gint shift, const std::string &replacement) {
-    GtkTextIter from = iter_at(buffer, matches[s.first].start + shift);
-    GtkTextIter to = iter_at(buffer, matches[s.last].end + shift);
-    GCharPtr old(gtk_text_buffer_get_slice(buffer, &from, &to, TRUE));
-    std::string text;
-    const gchar *p = old.get();
-    gint at = matches[s.first].start;
-    for (size_t i = s.first; i <= s.last; i++) {
-        const gchar *match = g_utf8_offset_to_pointer(p, matches[i].start - at);
-        text.append(p, match).append(replacement);
-        p = g_utf8_offset_to_pointer(match, matches[i].end - matches[i].start);
-        at = matches[i].end;
-    }
-    return text;
 }
 
 // The start of the line at the top of the view; -1 when it shows nothing.
@@ -116,28 +92,6 @@ void mark_replacements(GtkTextBuffer *buffer, const std::vector<SearchMatch> &ma
     hlight_mark_ranges(buffer, "replaced", std::move(marks));
 }
 
-// Puts the stretches in, first to last, so that one Undo ends with the cursor where the first
-// occurrence was; each change is chained to the next.
-void change_stretches(GtkTextBuffer *buffer, const std::vector<SearchMatch> &matches,
-                      const std::vector<Stretch> &stretches, const std::string &replacement) {
-    UserAction action(buffer);
-    gint shift = 0;
-    for (const Stretch &s : stretches) {
-        const std::string text = stretch_text(buffer, matches, s, shift, replacement);
-        GtkTextIter from = iter_at(buffer, matches[s.first].start + shift);
-        GtkTextIter to = iter_at(buffer, matches[s.last].end + shift);
-        gtk_text_buffer_delete(buffer, &from, &to);
-        undo_set_sequency(TRUE);
-        if (!text.empty()) {
-            gtk_text_buffer_insert(buffer, &from, text.data(), gint(text.size()));
-            undo_set_sequency(TRUE);
-        }
-        const gint old_chars = matches[s.last].end - matches[s.first].start;
-        shift += gint(g_utf8_strlen(text.data(), gssize(text.size()))) - old_chars;
-        search_check_pending_end();
-    }
-}
-
 } // namespace
 
 gint replace_all_occurrences(GtkTextBuffer *buffer, GtkWidget *view) {
@@ -155,7 +109,9 @@ gint replace_all_occurrences(GtkTextBuffer *buffer, GtkWidget *view) {
     const gint replacement_chars = gint(g_utf8_strlen(replacement.c_str(), -1));
     GtkTextIter cursor = cursor_iter(buffer);
     const gint home = moved_offset(gtk_text_iter_get_offset(&cursor), matches, replacement_chars);
-    change_stretches(buffer, matches, stretches_of(matches, top_line_offset(view)), replacement);
+    undo_replace_spots(buffer, spots_of(matches, top_line_offset(view)), replacement,
+                       search_check_pending_end);
+    undo_set_sequency(TRUE); // the caller ends the step
     mark_replacements(buffer, matches, replacement_chars);
     cursor = iter_at(buffer, home);
     gtk_text_buffer_place_cursor(buffer, &cursor);

@@ -5,6 +5,7 @@
 #include "base/gptr.h"
 #include "view/cursor.h"
 #include "view/keyval.h"
+#include "view/user_action.h"
 
 #include <gdk/gdkkeysyms.h>
 #include <string>
@@ -13,7 +14,9 @@
 
 namespace {
 
-enum UndoKind : guint8 { UNDO_INSERT = 0, UNDO_BACKSPACE = 1, UNDO_DELETE = 2 };
+// The text of an UNDO_REPLACE record is a record of view/replacements; its start is where the
+// first occurrence was, its end where the last replacement ends.
+enum UndoKind : guint8 { UNDO_INSERT = 0, UNDO_BACKSPACE = 1, UNDO_DELETE = 2, UNDO_REPLACE = 3 };
 
 // Keyvals above this one are not characters that a typed run may hold.
 constexpr guint LAST_CHARACTER_KEYVAL = 0xEFFF;
@@ -187,10 +190,11 @@ void after_change(guint keyval) {
 
 void record_change(UndoKind kind, gint32 start, gint32 end, std::string_view text) {
     const guint keyval = get_current_keyval();
-    const gint32 len = end - start;
+    // A replacing is never typed, whatever its length.
+    const bool one_char = kind != UNDO_REPLACE && end - start == 1;
     forget_redo();
     if (run_open()) {
-        if (len == 1 && kind == undo.run_kind && run_merges(kind, start, end, keyval)) {
+        if (one_char && kind == undo.run_kind && run_merges(kind, start, end, keyval)) {
             extend_run(kind, text);
             after_change(keyval);
             return;
@@ -198,7 +202,7 @@ void record_change(UndoKind kind, gint32 start, gint32 end, std::string_view tex
         flush_run();
     }
     if (keyval != 0) {
-        if (len == 1 && opens_run(keyval))
+        if (one_char && opens_run(keyval))
             open_run(kind, start, end, text);
         else
             append_record(kind, start, end, text);
@@ -279,10 +283,19 @@ GtkTextIter iter_at(GtkTextBuffer *buffer, gint32 offset) {
     return iter;
 }
 
-// Inserts or removes the record's text; the iterator ends past an insertion, or where the
-// removed text was.
+// Undoes the record's change, or with again does it again. The iterator ends past an
+// insertion, where a removed text was, or at the start of the replacing undone and the end of
+// the one redone.
 GtkTextIter apply_record(GtkTextBuffer *buffer, const UndoRecord &record, std::string_view text,
-                         bool insert) {
+                         bool again) {
+    if (record.kind == UNDO_REPLACE) {
+        if (again)
+            replacements_redo(buffer, text);
+        else
+            replacements_undo(buffer, text);
+        return iter_at(buffer, again ? record.end : record.start);
+    }
+    const bool insert = (record.kind == UNDO_INSERT) == again;
     GtkTextIter start = iter_at(buffer, record.start);
     if (insert) {
         gtk_text_buffer_insert(buffer, &start, text.data(), gint(text.size()));
@@ -369,8 +382,7 @@ gint undo_undo_real(GtkTextBuffer *buffer) {
     flush_run();
     if (!undo.undo_list.empty()) {
         const UndoRecord record = undo.undo_list.top();
-        GtkTextIter iter =
-            apply_record(buffer, record, undo.undo_list.top_text(), record.kind != UNDO_INSERT);
+        GtkTextIter iter = apply_record(buffer, record, undo.undo_list.top_text(), false);
         undo.undo_list.move_top_to(undo.redo_list);
         // The change before this one was not typed just before the next change.
         undo.prev_keyval = 0;
@@ -389,8 +401,7 @@ gint undo_redo_real(GtkTextBuffer *buffer) {
     g_return_val_if_fail(GTK_IS_TEXT_BUFFER(buffer), 0);
     if (!undo.redo_list.empty()) {
         const UndoRecord record = undo.redo_list.top();
-        GtkTextIter iter =
-            apply_record(buffer, record, undo.redo_list.top_text(), record.kind == UNDO_INSERT);
+        GtkTextIter iter = apply_record(buffer, record, undo.redo_list.top_text(), true);
         undo.redo_list.move_top_to(undo.undo_list);
         undo.prev_keyval = 0;
         // A group left open at the newest record ends here, with the cursor placed.
@@ -401,6 +412,25 @@ gint undo_redo_real(GtkTextBuffer *buffer) {
     }
     undo_check_modified_step(buffer);
     return 0;
+}
+
+void undo_replace_spots(GtkTextBuffer *buffer, const std::vector<ReplacementSpot> &spots,
+                        std::string_view replacement, void (*between)()) {
+    g_return_if_fail(GTK_IS_TEXT_BUFFER(buffer));
+    if (spots.empty())
+        return;
+    UserAction action(buffer);
+    const bool recording = undo.attached && buffer == undo.buffer;
+    // Its changes are told to the history as one; the recorder would keep their texts.
+    if (recording)
+        block_recorder(buffer, TRUE);
+    const Replacements done = replacements_apply(buffer, spots, replacement, between);
+    if (!recording)
+        return;
+    block_recorder(buffer, FALSE);
+    record_change(UNDO_REPLACE, done.first, done.last_end, done.record);
+    // A Replace All is no keystroke: a keyless change after it is a step of its own.
+    undo.prev_keyval = 0;
 }
 
 void undo_set_recorder_attached(gboolean attached) {

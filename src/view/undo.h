@@ -2,7 +2,11 @@
 // Undo and redo of the user's changes to the buffer, with typed runs grouped into steps.
 #pragma once
 
+#include "view/replacements.h"
+
 #include <gtk/gtk.h>
+#include <string_view>
+#include <vector>
 
 void undo_init(GtkWidget *view, GtkWidget *undo_item, GtkWidget *redo_item);
 void undo_clear_all(GtkTextBuffer *buffer);
@@ -17,6 +21,10 @@ void undo_undo(GtkTextBuffer *buffer);
 void undo_redo(GtkTextBuffer *buffer);
 gint undo_undo_real(GtkTextBuffer *buffer);
 gint undo_redo_real(GtkTextBuffer *buffer);
+// Puts replacement in place of each spot as one user action (see replacements_apply), which
+// the history keeps as one record of where the occurrences were and their old texts.
+void undo_replace_spots(GtkTextBuffer *buffer, const std::vector<ReplacementSpot> &spots,
+                        std::string_view replacement, void (*between)());
 
 // Disconnects the recorder from the buffer, or connects it again (for measurements); the
 // history itself is kept.

@@ -6,6 +6,7 @@
 #include "base/gptr.h"
 #include "file/bom.h"
 #include "file/charset.h"
+#include "file/charset_forms.h"
 #include "file/docio.h"
 #include "file/lineend.h"
 
@@ -35,6 +36,9 @@ inline bool whole_encode(std::string text, const DocioFormat &format, std::strin
     GCharPtr out(charset_from_utf8(text.data(), text.size(), charset.c_str(), &len, nullptr));
     if (!out)
         return false;
-    bytes = mark + std::string(out.get(), len);
+    std::string converted(out.get(), len);
+    // The file's own forms of characters its set writes in several ways, as a save keeps them.
+    CharsetFormsWriter(format.forms.get(), charset.c_str()).apply(converted);
+    bytes = mark + converted;
     return true;
 }

@@ -3,6 +3,7 @@
 // single undo step, and the asking mode answered occurrence by occurrence.
 #include "app/search_commands.h"
 #include "search/search.h"
+#include "support/edit_helpers.h"
 #include "support/editor_fixture.h"
 #include "support/files.h"
 #include "support/search_support.h"
@@ -99,7 +100,9 @@ TEST_F(ReplaceTest, ReplaceAllCounts) {
 }
 
 // What Replace All changes, its count and its marks, and one Undo back to the very text it
-// found; a line of each case holds its own matches, with and without untouched lines between.
+// found, with the cursor at the first occurrence and the document as read; Redo makes the
+// change again. A line of each case holds its own matches, with and without untouched lines
+// between.
 TEST_F(ReplaceTest, ReplaceAllTable) {
     const std::string run(LONGLINE_RUN_CHARS - 1, 'x'); // an occurrence across a run's edge
     struct Case {
@@ -110,6 +113,7 @@ TEST_F(ReplaceTest, ReplaceAllTable) {
         std::string result;
         const char *message;
         Ranges replaced;
+        gint first; // where the first occurrence starts
     } cases[] = {
         {"plain",
          "one two\nthree\n\ntwo",
@@ -118,7 +122,8 @@ TEST_F(ReplaceTest, ReplaceAllTable) {
          1,
          "one 2\nthree\n\n2",
          "2 strings replaced",
-         {"4-5", "13-14"}},
+         {"4-5", "13-14"},
+         4},
         {"case-insensitive",
          "Ab aB\nxx\nab",
          "ab",
@@ -126,8 +131,18 @@ TEST_F(ReplaceTest, ReplaceAllTable) {
          0,
          "c c\nxx\nc",
          "3 strings replaced",
-         {"0-1", "2-3", "7-8"}},
-        {"exact case", "Ab aB ab", "ab", "c", 1, "Ab aB c", "1 strings replaced", {"6-7"}},
+         {"0-1", "2-3", "7-8"},
+         0},
+        {"exact case", "Ab aB ab", "ab", "c", 1, "Ab aB c", "1 strings replaced", {"6-7"}, 6},
+        {"old texts of several forms and lengths",
+         "Stra\u00dfe STRASSE Strasse",
+         "ss",
+         "t",
+         0,
+         "Strate STRAtE Strate",
+         "3 strings replaced",
+         {"4-5", "11-12", "18-19"},
+         4},
         {"line break, CR LF",
          "x one\r\ntwo\r\none\r\ntwo",
          "one\r\ntwo",
@@ -135,7 +150,8 @@ TEST_F(ReplaceTest, ReplaceAllTable) {
          0,
          "x 1\n2\n1\n2",
          "2 strings replaced",
-         {"2-5", "6-9"}},
+         {"2-5", "6-9"},
+         2},
         {"line break, mixed",
          "a\none\r\ntwo one\rtwo one\ntwo",
          "one\ntwo",
@@ -143,7 +159,8 @@ TEST_F(ReplaceTest, ReplaceAllTable) {
          1,
          "a\n- - -",
          "3 strings replaced",
-         {"2-3", "4-5", "6-7"}},
+         {"2-3", "4-5", "6-7"},
+         2},
         {"longer",
          "a-a\n\na",
          "a",
@@ -151,7 +168,8 @@ TEST_F(ReplaceTest, ReplaceAllTable) {
          1,
          "bcd-bcd\n\nbcd",
          "3 strings replaced",
-         {"0-3", "4-7", "9-12"}},
+         {"0-3", "4-7", "9-12"},
+         0},
         {"shorter",
          "abc abc\nabc",
          "abc",
@@ -159,8 +177,10 @@ TEST_F(ReplaceTest, ReplaceAllTable) {
          1,
          "z z\nz",
          "3 strings replaced",
-         {"0-1", "2-3", "4-5"}},
-        {"none", "abc", "d", "e", 1, "abc", "0 strings replaced", {}},
+         {"0-1", "2-3", "4-5"},
+         0},
+        {"empty", "x abc abc\nabc", "abc", "", 1, "x  \n", "3 strings replaced", {}, 2},
+        {"none", "abc", "d", "e", 1, "abc", "0 strings replaced", {}, 0},
         {"runs of a long line",
          run + "ab" + run + "ab" + run + "\nab",
          "AB",
@@ -170,7 +190,8 @@ TEST_F(ReplaceTest, ReplaceAllTable) {
          "3 strings replaced",
          {std::to_string(run.size()) + "-" + std::to_string(run.size() + 1),
           std::to_string(2 * run.size() + 1) + "-" + std::to_string(2 * run.size() + 2),
-          std::to_string(3 * run.size() + 3) + "-" + std::to_string(3 * run.size() + 4)}},
+          std::to_string(3 * run.size() + 3) + "-" + std::to_string(3 * run.size() + 4)},
+         gint(run.size())},
     };
     const std::string path = temp_dir() + "/replace-table.txt";
     for (const Case &c : cases) {
@@ -184,13 +205,34 @@ TEST_F(ReplaceTest, ReplaceAllTable) {
         EXPECT_EQ(text(), c.result);
         EXPECT_EQ(marks("replaced"), c.replaced);
         EXPECT_EQ(marks("searched"), Ranges{});
+        const bool changed = c.result != before;
+        EXPECT_EQ(buffer_modified(), changed);
         undo();
         EXPECT_EQ(text(), before) << "one Undo takes back the whole run";
+        EXPECT_FALSE(item_sensitive("/Edit/Undo"));
+        EXPECT_EQ(sel(), std::to_string(c.first) + "-" + std::to_string(c.first));
+        EXPECT_FALSE(buffer_modified());
         redo();
         EXPECT_EQ(text(), c.result);
+        EXPECT_EQ(buffer_modified(), changed);
     }
     EXPECT_TRUE(longline_forced());
     EXPECT_NE(marks("vellit-line-run"), Ranges{}) << "the long line is still laid out in runs";
+}
+
+// The typing just before stays a step of its own, also when the replacing's first change is
+// of one character, as a typed one would be.
+TEST_F(ReplaceTest, ReplaceAllAfterTypingIsAStepOfItsOwn) {
+    set_text("a\nb");
+    place_cursor(3);
+    type_text("xy");
+    use("a", "c", 1);
+    replace_all_through_dialog();
+    ASSERT_EQ(text(), "c\nbxy");
+    undo();
+    EXPECT_EQ(text(), "a\nbxy");
+    undo();
+    EXPECT_EQ(text(), "a\nb");
 }
 
 // The cursor returns to where it stood in the changed text: text inserted right there goes
