@@ -5,11 +5,13 @@
 //   shown   the window's first frame with text in the lower half of its text area (--shown);
 //   busy    the last moment the process used the CPU before it stayed idle for a while;
 //   cpu     the CPU time the process used until then, all threads;
-//   memory  its peak resident memory (VmHWM).
+//   memory  its peak resident memory (VmHWM);
+//   key     with --key-after=MS: a key sent MS ms after the first screen was shown, until its
+//           glyph is on the screen (the text's first line drawn anew); the run ends there.
 // Prints each round's ratios vellit / bare and, per measure, the median ratio with its range.
 // --before runs a shell command ahead of every run, untimed (to put back files a run changes).
 //   bench_startup_driver [--rounds=N] [--title=TITLE] [--shown] [--label=TEXT]
-//                        [--before=COMMAND] VELLIT [ARGS...] -- BARE [ARGS...]
+//                        [--before=COMMAND] [--key-after=MS] VELLIT [ARGS...] -- BARE [ARGS...]
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -40,6 +42,7 @@ constexpr unsigned INK_LEVEL = 0x80;     // each colour channel below this is in
 
 struct Sample {
     double titled = -1, shown = -1, busy = -1, cpu = -1, memory = -1; // ms, ms, ms, ms, MB
+    double key = -1;                                                  // ms
 };
 
 struct Config {
@@ -48,6 +51,7 @@ struct Config {
     bool shown = false;
     std::string label;
     std::string before;
+    int key_after_ms = -1;
     std::vector<std::string> vellit, bare;
 };
 
@@ -92,6 +96,39 @@ bool shows_text(Display *dpy, Window w) {
         }
     XDestroyImage(image);
     return ink >= INK_PIXELS;
+}
+
+// The top of the text area, where a key typed at the start of the text shows: the first lines
+// from a little right of the cursor, whose blinking stays out of it.
+XImage *text_top(Display *dpy, Window w) {
+    XWindowAttributes attrs;
+    if (!XGetWindowAttributes(dpy, w, &attrs) || attrs.map_state != IsViewable)
+        return nullptr;
+    return XGetImage(dpy, w, 12, 0, unsigned(attrs.width * 6 / 10), unsigned(attrs.height / 4),
+                     AllPlanes, ZPixmap);
+}
+
+bool same_image(XImage *a, XImage *b) {
+    if (!a || !b || a->width != b->width || a->height != b->height)
+        return false;
+    for (int row = 0; row < a->height; row++)
+        for (int col = 0; col < a->width; col++)
+            if (XGetPixel(a, col, row) != XGetPixel(b, col, row))
+                return false;
+    return true;
+}
+
+// A key press and release of the letter W, typed through the X server's test extension
+// (xdotool) into the window, which is given the focus first; returns once it is sent.
+void send_key(Display *dpy, Window w) {
+    XSetInputFocus(dpy, w, RevertToParent, CurrentTime);
+    XSync(dpy, False);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execlp("xdotool", "xdotool", "key", "W", static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    waitpid(pid, nullptr, 0);
 }
 
 // CPU time of every thread seen so far, from the scheduler's nanosecond counts.
@@ -177,12 +214,18 @@ class Run {
                 last_change = now;
             }
             const bool done = s.titled >= 0 && (!config_.shown || s.shown >= 0);
+            if (config_.key_after_ms >= 0 && done && watch_key(s, now))
+                break;
             if ((done && now - last_change > QUIET_US) || now - t0_ > GIVE_UP_US)
                 break;
         }
         s.busy = ms_since(t0_, last_change);
         s.cpu = double(last_cpu) / 1e6;
         s.memory = double(vm_hwm_kb(pid)) / 1024;
+        if (before_key_)
+            XDestroyImage(before_key_);
+        before_key_ = nullptr;
+        key_sent_ = 0;
         XSelectInput(dpy_, root, NoEventMask);
         for (Damage d : damages_)
             XDamageDestroy(dpy_, d);
@@ -196,6 +239,26 @@ class Run {
     }
 
   private:
+    // Sends the key once its time has come, then looks for its glyph; true once seen.
+    bool watch_key(Sample &s, gint64 now) {
+        if (!key_sent_) {
+            if (now - t0_ < gint64((s.shown + config_.key_after_ms) * 1000))
+                return false;
+            before_key_ = text_top(dpy_, titled_);
+            // From the start of the typing program, a few milliseconds on both sides.
+            key_sent_ = g_get_monotonic_time();
+            send_key(dpy_, titled_);
+            return false;
+        }
+        XImage *after = text_top(dpy_, titled_);
+        const bool changed = after && before_key_ && !same_image(after, before_key_);
+        if (after)
+            XDestroyImage(after);
+        if (changed)
+            s.key = ms_since(key_sent_, g_get_monotonic_time());
+        return changed;
+    }
+
     void wait_for_x(gint64 us) {
         if (XPending(dpy_))
             return;
@@ -246,6 +309,8 @@ class Run {
     std::vector<Window> mapped_;
     std::vector<Damage> damages_;
     Window titled_ = 0;
+    XImage *before_key_ = nullptr;
+    gint64 key_sent_ = 0;
 };
 
 double median(std::vector<double> v) {
@@ -263,13 +328,17 @@ struct Measure {
 constexpr Measure MEASURES[] = {
     {"titled", "ms", &Sample::titled}, {"shown", "ms", &Sample::shown},
     {"busy", "ms", &Sample::busy},     {"cpu", "ms", &Sample::cpu},
-    {"memory", "MB", &Sample::memory},
+    {"memory", "MB", &Sample::memory}, {"key", "ms", &Sample::key},
 };
 
 void report(const Config &config, const std::vector<Sample> &v, const std::vector<Sample> &b) {
     std::printf("%s, %d interleaved rounds: vellit / bare GTK+ 2\n", config.label.c_str(),
                 config.rounds);
     for (const Measure &m : MEASURES) {
+        // A run that ends at its key is not over: what it has used by then tells nothing.
+        if (config.key_after_ms >= 0 &&
+            (m.field == &Sample::busy || m.field == &Sample::cpu || m.field == &Sample::memory))
+            continue;
         std::vector<double> ratios, vs, bs;
         for (size_t i = 0; i < v.size(); i++) {
             const double a = v[i].*m.field, c = b[i].*m.field;
@@ -300,6 +369,8 @@ bool parse(int argc, char **argv, Config &config) {
             config.label = arg.substr(8);
         else if (arg.rfind("--before=", 0) == 0)
             config.before = arg.substr(9);
+        else if (arg.rfind("--key-after=", 0) == 0)
+            config.key_after_ms = std::max(0, atoi(arg.c_str() + 12));
         else if (arg == "--shown")
             config.shown = true;
         else
@@ -324,7 +395,7 @@ int main(int argc, char **argv) {
     if (!parse(argc, argv, config)) {
         fprintf(stderr,
                 "usage: %s [--rounds=N] [--title=TITLE] [--shown] [--label=TEXT] "
-                "[--before=COMMAND] VELLIT [ARGS...] -- BARE [ARGS...]\n",
+                "[--before=COMMAND] [--key-after=MS] VELLIT [ARGS...] -- BARE [ARGS...]\n",
                 argv[0]);
         return 2;
     }
@@ -348,9 +419,10 @@ int main(int argc, char **argv) {
             v.push_back(run.measure(config.vellit));
             b.push_back(run.measure(config.bare));
         }
-        std::fprintf(stderr, "round %d: titled %.1f/%.1f shown %.1f/%.1f busy %.1f/%.1f ms\n",
+        std::fprintf(stderr,
+                     "round %d: titled %.1f/%.1f shown %.1f/%.1f busy %.1f/%.1f key %.1f/%.1f ms\n",
                      i + 1, v.back().titled, b.back().titled, v.back().shown, b.back().shown,
-                     v.back().busy, b.back().busy);
+                     v.back().busy, b.back().busy, v.back().key, b.back().key);
     }
     report(config, v, b);
     XCloseDisplay(dpy);

@@ -173,12 +173,22 @@ void on_file_print() {
 }
 
 void on_file_close() {
+    // A change to keep may be saved, which waits for the whole text.
+    if (document_loading() && gtk_text_buffer_get_modified(pub->mw->buffer)) {
+        document_when_whole(on_file_close);
+        return;
+    }
     if (check_text_modification() != 0)
         return;
     document_make_current(DocumentInfoPtr(document_info_new()), DocumentFill::EMPTY);
 }
 
 gboolean on_file_quit(GtkWidget *, GdkEvent *, gpointer) {
+    // As Close; a text not changed is given up at once, however much of it is in.
+    if (document_loading() && gtk_text_buffer_get_modified(pub->mw->buffer)) {
+        document_when_whole([] { on_file_quit(nullptr, nullptr, nullptr); });
+        return TRUE;
+    }
     if (piped_input_before_quit() != 0 || check_text_modification() != 0)
         return TRUE;
     // The changes are given up (No), so is their draft.

@@ -115,8 +115,8 @@ void disk_watch_init(GtkWidget *window) {
 
 void disk_watch_check() {
     // Not in the middle of a question or of another modal dialog: its end brings the focus
-    // back and another look.
-    if (watch.asking || gtk_grab_get_current())
+    // back and another look. Nor while the text is still going in: its end looks.
+    if (watch.asking || gtk_grab_get_current() || document_loading())
         return;
     switch (disk_state_check(&pub->fi->disk, pub->fi->path, DISK_SINCE_SEEN)) {
     case DISK_CHANGED:

@@ -4,10 +4,12 @@
 // events (view/textcopy), and the writing of the bytes in a worker thread.
 #include "app/drafting.h"
 
+#include "app/drafting_write.h"
 #include "base/gptr.h"
 #include "base/i18n.h"
 #include "base/notice.h"
 #include "base/state.h"
+#include "base/worker.h"
 #include "file/draft.h"
 #include "view/priority.h"
 #include "view/textcopy.h"
@@ -15,7 +17,6 @@
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <vector>
 
@@ -24,18 +25,12 @@ namespace {
 constexpr guint DRAFT_DELAY_MS = 1500;
 constexpr gint64 COPY_STEP_US = 8000;
 
-struct Job {
-    StateFolder folder;
-    ProcessStamp owner;
-    DraftMeta meta;
-    std::vector<std::string> pieces;
-    guint64 changes = 0;    // the change count that the text holds
-    guint64 generation = 0; // committed only while it is still the current one
-};
+using Job = DraftingJob;
 
 struct DraftingState {
     GtkTextBuffer *buffer = nullptr;
     bool attached = false;
+    bool held = false;
     StateFolder folder; // held for the process, so that the worker may use it too
     bool folder_tried = false;
     bool failure_reported = false;
@@ -49,13 +44,6 @@ struct DraftingState {
 };
 
 DraftingState drafting;
-
-// Guards the step from a written temporary file to the draft, so that a draft given up in the
-// main thread is never put back by a write that was under way. Taken only through
-// CommitLocker, so that a failure inside leaves it free.
-std::mutex commit_lock;
-guint64 commit_generation = 1;
-using CommitLocker = std::lock_guard<std::mutex>;
 
 bool document_modified() {
     return drafting.buffer && gtk_text_buffer_get_modified(drafting.buffer);
@@ -110,47 +98,23 @@ DraftMeta current_meta() {
     return meta;
 }
 
-void write_in_thread(GTask *task, gpointer, gpointer data, GCancellable *) {
-    Job *job = static_cast<Job *>(data);
-    GError *error = nullptr;
-    bool ok = false;
-    try {
-        const StateFile temp =
-            draft_write_temp(job->folder, job->owner, job->meta, job->pieces, false, &error);
-        if (!temp.empty()) {
-            CommitLocker locked(commit_lock);
-            if (job->generation == commit_generation) {
-                ok = draft_commit(temp, &error);
-            } else {
-                statedir_remove(temp); // given up meanwhile
-                ok = true;
-            }
-        }
-    } catch (const std::bad_alloc &) {
-        g_clear_error(&error);
-        g_set_error_literal(&error, G_FILE_ERROR, G_FILE_ERROR_NOMEM, g_strerror(ENOMEM));
-    }
-    std::vector<std::string>().swap(job->pieces);
-    if (ok)
-        g_task_return_boolean(task, TRUE);
-    else
-        g_task_return_error(task, error);
-}
-
 void start_write(std::unique_ptr<Job> job);
 
-void cb_written(GObject *, GAsyncResult *result, gpointer) {
+void written(const Job &job, bool ok, const GError *error) {
     drafting.writing = false;
-    GTask *task = G_TASK(result);
-    const Job *job = static_cast<const Job *>(g_task_get_task_data(task));
-    GErrorOut error;
-    if (g_task_propagate_boolean(task, error.out()))
-        drafting.committed = job->changes;
+    if (ok)
+        drafting.committed = job.changes;
     else
         report_failure(error->message);
     if (drafting.pending)
         start_write(std::move(drafting.pending));
 }
+
+struct Write {
+    std::unique_ptr<Job> job;
+    bool ok = false;
+    GErrorOut error;
+};
 
 void start_write(std::unique_ptr<Job> job) {
     if (drafting.writing) {
@@ -158,10 +122,13 @@ void start_write(std::unique_ptr<Job> job) {
         return;
     }
     drafting.writing = true;
-    GTask *task = g_task_new(nullptr, nullptr, cb_written, nullptr);
-    g_task_set_task_data(task, job.release(), [](gpointer p) { delete static_cast<Job *>(p); });
-    g_task_run_in_thread(task, write_in_thread);
-    g_object_unref(task);
+    auto write = std::make_shared<Write>();
+    write->job = std::move(job);
+    // The program's: a draft is written whatever document is current once it ends.
+    worker_run(
+        "draft", WORKER_FOR_PROGRAM,
+        [write] { write->ok = drafting_write_job(*write->job, write->error.out()); },
+        [write] { written(*write->job, write->ok, write->error.get()); });
 }
 
 gboolean cb_copy_step(gpointer) {
@@ -175,10 +142,7 @@ gboolean cb_copy_step(gpointer) {
         job->meta = current_meta();
         job->pieces = textcopy_take();
         job->changes = drafting.taken = drafting.changes;
-        {
-            CommitLocker locked(commit_lock);
-            job->generation = commit_generation;
-        }
+        job->generation = drafting_write_generation();
         start_write(std::move(job));
     } catch (const std::bad_alloc &) {
         textcopy_abort();
@@ -199,7 +163,7 @@ gboolean cb_draft_timer(gpointer) {
 }
 
 void arm_timer() {
-    if (drafting.timer || drafting.copy_idle || drafting.changes == drafting.taken)
+    if (drafting.held || drafting.timer || drafting.copy_idle || drafting.changes == drafting.taken)
         return;
     if (folder().empty())
         return;
@@ -266,10 +230,10 @@ void drafting_set_attached(gboolean attached) {
 void drafting_discard() {
     stop_taking();
     drafting.taken = drafting.committed = drafting.changes;
-    CommitLocker locked(commit_lock);
-    commit_generation++;
-    if (!drafting.folder.empty())
-        draft_remove(drafting.folder, statedir_own_stamp());
+    drafting_write_give_up([] {
+        if (!drafting.folder.empty())
+            draft_remove(drafting.folder, statedir_own_stamp());
+    });
 }
 
 bool drafting_bring_up_to_date(GError **error) {
@@ -281,16 +245,22 @@ bool drafting_bring_up_to_date(GError **error) {
         return true;
     stop_taking();
     // A write still under way in the worker must not land after this one.
-    bool ok;
-    {
-        CommitLocker locked(commit_lock);
-        commit_generation++;
+    bool ok = false;
+    drafting_write_give_up([&] {
         ok = draft_write(drafting.folder, statedir_own_stamp(), current_meta(), buffer_slices, true,
                          error);
-    }
+    });
     if (ok)
         drafting.committed = drafting.taken = drafting.changes;
     return ok;
+}
+
+void drafting_hold(bool held) {
+    drafting.held = held;
+    if (held)
+        stop_taking();
+    else if (document_modified())
+        arm_timer();
 }
 
 bool drafting_busy() {

@@ -14,6 +14,9 @@ void drafting_discard();
 // Writes the draft at once, flushed to the disk, when it does not hold the current text: the
 // process is about to end. Shows nothing (the display may be gone); false with error set.
 bool drafting_bring_up_to_date(GError **error);
+// While held, no draft is taken (a text still going into the buffer is not the document's
+// whole); once released, a modified document's draft is taken as usual.
+void drafting_hold(bool held);
 // Whether a draft is waiting to be taken, being copied or being written.
 bool drafting_busy();
 // Stops watching the buffer (dropping what is under way), or starts again: for measurements.

@@ -12,6 +12,7 @@
 #include "base/i18n.h"
 #include "base/state.h"
 #include "base/version.h"
+#include "base/worker.h"
 #include "file/charset.h"
 #include "file/charset_memory.h"
 #include "file/file.h"
@@ -93,6 +94,8 @@ void open_display(int *argc, char ***argv) {
     else
         // TRANSLATORS: Printed after "vellit: " when DISPLAY is not set.
         g_printerr("%s: %s\n", PROGRAM_NAME, _("cannot open display: none is set"));
+    // The start's worker writes into memory that the exit releases.
+    worker_stop_all();
     exit(1);
 }
 
@@ -152,5 +155,6 @@ int main(int argc, char **argv) {
     orphans_offer_later();
 
     gtk_main();
+    worker_stop_all();
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "app/menu.h"
 
 #include "app/commands.h"
+#include "app/document.h"
 #include "app/option_commands.h"
 #include "app/recent_menu.h"
 #include "app/reload_as_menu.h"
@@ -20,6 +21,10 @@ namespace {
 // Item-factory callbacks receive (data, action, widget); the commands ignore them.
 template <auto Command> void item_cb(gpointer, guint, GtkWidget *) {
     Command();
+}
+// A command that acts on the whole text waits while a document's text is still going in.
+template <auto Command> void whole_cb(gpointer, guint, GtkWidget *) {
+    document_when_whole([] { Command(); });
 }
 void quit_cb(gpointer, guint, GtkWidget *) {
     on_file_quit();
@@ -42,28 +47,28 @@ constexpr MenuEntry menu_entries[] = {
     // TRANSLATORS: Menu path; its "/File" part reads like the "/File" menu without "_".
     {N_("/File/_New"), "<control>N", item_cb<on_file_new>, "<StockItem>", GTK_STOCK_NEW},
     // TRANSLATORS: Menu path; its "/File" part reads like the "/File" menu without "_".
-    {N_("/File/_Open..."), "<control>O", item_cb<on_file_open>, "<StockItem>", GTK_STOCK_OPEN},
+    {N_("/File/_Open..."), "<control>O", whole_cb<on_file_open>, "<StockItem>", GTK_STOCK_OPEN},
     // TRANSLATORS: Menu path; its "/File" part reads like the "/File" menu without "_". The
     // submenu lists the recently used files.
     {N_("/File/Recent _Files"), nullptr, nullptr, nullptr, nullptr},
     // TRANSLATORS: Menu path; its "/File" part reads like the "/File" menu without "_".
-    {N_("/File/_Save"), "<control>S", item_cb<on_file_save>, "<StockItem>", GTK_STOCK_SAVE},
+    {N_("/File/_Save"), "<control>S", whole_cb<on_file_save>, "<StockItem>", GTK_STOCK_SAVE},
     // TRANSLATORS: Menu path; its "/File" part reads like the "/File" menu without "_".
-    {N_("/File/Save _As..."), "<shift><control>S", item_cb<on_file_save_as>, "<StockItem>",
+    {N_("/File/Save _As..."), "<shift><control>S", whole_cb<on_file_save_as>, "<StockItem>",
      GTK_STOCK_SAVE_AS},
     // TRANSLATORS: Menu path; its "/File" part reads like the "/File" menu without "_". It
     // reads the document again from its file.
-    {N_("/File/_Reload"), nullptr, item_cb<on_file_reload>, "<StockItem>", GTK_STOCK_REFRESH},
+    {N_("/File/_Reload"), nullptr, whole_cb<on_file_reload>, "<StockItem>", GTK_STOCK_REFRESH},
     // TRANSLATORS: Menu path; its "/File" part reads like the "/File" menu without "_". The
     // submenu lists the character codings of the Open dialog: choosing one reads the document
     // again from its file in that coding.
     {N_("/File/Re_load As"), nullptr, nullptr, nullptr, nullptr},
     {"/File/---", nullptr, nullptr, "<Separator>", nullptr},
     // TRANSLATORS: Menu path; its "/File" part reads like the "/File" menu without "_".
-    {N_("/File/Print Pre_view"), "<shift><control>P", item_cb<on_file_print_preview>, "<StockItem>",
-     GTK_STOCK_PRINT_PREVIEW},
+    {N_("/File/Print Pre_view"), "<shift><control>P", whole_cb<on_file_print_preview>,
+     "<StockItem>", GTK_STOCK_PRINT_PREVIEW},
     // TRANSLATORS: Menu path; its "/File" part reads like the "/File" menu without "_".
-    {N_("/File/_Print..."), "<control>P", item_cb<on_file_print>, "<StockItem>", GTK_STOCK_PRINT},
+    {N_("/File/_Print..."), "<control>P", whole_cb<on_file_print>, "<StockItem>", GTK_STOCK_PRINT},
     {"/File/---", nullptr, nullptr, "<Separator>", nullptr},
     // TRANSLATORS: Menu path; its "/File" part reads like the "/File" menu without "_".
     {N_("/File/_Quit"), "<control>Q", quit_cb, "<StockItem>", GTK_STOCK_QUIT},
@@ -84,22 +89,22 @@ constexpr MenuEntry menu_entries[] = {
     {N_("/Edit/_Delete"), nullptr, item_cb<on_edit_delete>, "<StockItem>", GTK_STOCK_DELETE},
     {"/Edit/---", nullptr, nullptr, "<Separator>", nullptr},
     // TRANSLATORS: Menu path; its "/Edit" part reads like the "/Edit" menu without "_".
-    {N_("/Edit/Select _All"), "<control>A", item_cb<on_edit_select_all>, nullptr, nullptr},
+    {N_("/Edit/Select _All"), "<control>A", whole_cb<on_edit_select_all>, nullptr, nullptr},
     // TRANSLATORS: A menu of the menu bar, with its leading "/" and "_" before its mnemonic.
     {N_("/_Search"), nullptr, nullptr, "<Branch>", nullptr},
     // TRANSLATORS: Menu path; its "/Search" part reads like the "/Search" menu without "_".
-    {N_("/Search/_Find..."), "<control>F", item_cb<on_search_find>, "<StockItem>", GTK_STOCK_FIND},
+    {N_("/Search/_Find..."), "<control>F", whole_cb<on_search_find>, "<StockItem>", GTK_STOCK_FIND},
     // TRANSLATORS: Menu path; its "/Search" part reads like the "/Search" menu without "_".
-    {N_("/Search/Find _Next"), "<control>G", item_cb<on_search_find_next>, nullptr, nullptr},
+    {N_("/Search/Find _Next"), "<control>G", whole_cb<on_search_find_next>, nullptr, nullptr},
     // TRANSLATORS: Menu path; its "/Search" part reads like the "/Search" menu without "_".
-    {N_("/Search/Find _Previous"), "<shift><control>G", item_cb<on_search_find_previous>, nullptr,
+    {N_("/Search/Find _Previous"), "<shift><control>G", whole_cb<on_search_find_previous>, nullptr,
      nullptr},
     // TRANSLATORS: Menu path; its "/Search" part reads like the "/Search" menu without "_".
-    {N_("/Search/_Replace..."), "<control>H", item_cb<on_search_replace>, "<StockItem>",
+    {N_("/Search/_Replace..."), "<control>H", whole_cb<on_search_replace>, "<StockItem>",
      GTK_STOCK_FIND_AND_REPLACE},
     {"/Search/---", nullptr, nullptr, "<Separator>", nullptr},
     // TRANSLATORS: Menu path; its "/Search" part reads like the "/Search" menu without "_".
-    {N_("/Search/_Jump To..."), "<control>J", item_cb<on_search_jump_to>, "<StockItem>",
+    {N_("/Search/_Jump To..."), "<control>J", whole_cb<on_search_jump_to>, "<StockItem>",
      GTK_STOCK_JUMP_TO},
     // TRANSLATORS: A menu of the menu bar, with its leading "/" and "_" before its mnemonic.
     {N_("/_Options"), nullptr, nullptr, "<Branch>", nullptr},

@@ -17,6 +17,7 @@
 #include "view/user_action.h"
 
 #include <cstring>
+#include <string>
 #include <utility>
 
 namespace {
@@ -32,19 +33,34 @@ struct PipedState {
     GCharPtr offered;         // the text the bar offers, until it is answered
     gsize offered_bytes = 0;  // the bytes read for it
     bool offered_cut = false; // cut at a zero byte
+    std::string source;       // the pipe's name as shown; empty for standard input
 };
 PipedState piped;
 
 // Text piped in ends at its first zero byte, as a file's does, and the user is told.
 void warn_zero_byte() {
-    run_dialog_message(pub->mw->window, GTK_MESSAGE_WARNING, "%s",
-                       _("The text from standard input contains a zero byte. The text has been "
-                         "cut there: only what comes before it is shown, and saving writes only "
-                         "what is shown."));
+    if (piped.source.empty())
+        run_dialog_message(pub->mw->window, GTK_MESSAGE_WARNING, "%s",
+                           _("The text from standard input contains a zero byte. The text has "
+                             "been cut there: only what comes before it is shown, and saving "
+                             "writes only what is shown."));
+    else
+        run_dialog_message(pub->mw->window, GTK_MESSAGE_WARNING,
+                           // TRANSLATORS: %s is the name of the pipe the text came through.
+                           _("The text from '%s' contains a zero byte. The text has been cut "
+                             "there: only what comes before it is shown, and saving writes only "
+                             "what is shown."),
+                           piped.source.c_str());
 }
 
-const gchar *too_large_text() {
-    return _("The text from standard input is too large to be edited: nothing of it is shown.");
+gchar *too_large_text() {
+    if (piped.source.empty())
+        return g_strdup(
+            _("The text from standard input is too large to be edited: nothing of it is shown."));
+    // TRANSLATORS: %s is the name of the pipe the text came through.
+    return g_strdup_printf(_("The text from '%s' is too large to be edited: nothing of it is "
+                             "shown."),
+                           piped.source.c_str());
 }
 
 // As the bar and the question at Quit count it: every byte read, with the amount in words.
@@ -97,6 +113,19 @@ void offer(GCharPtr text, gsize bytes, bool cut) {
     piped.offered_bytes = bytes;
     piped.offered_cut = cut;
     GCharPtr amount(format_bytes(bytes));
+    GCharPtr message(
+        piped.source.empty()
+            // TRANSLATORS: In a bar above the text, with the buttons "_Insert It" (at the
+            // cursor) and Discard; %s is the amount read, such as "5 bytes" or "12.3 kB
+            // (12345 bytes)", as the library words it.
+            ? g_strdup_printf(_("The text from standard input arrived after you changed the "
+                                "document: %s."),
+                              amount.get())
+            // TRANSLATORS: As the bar of the text from standard input; %1$s is the name of
+            // the pipe the text came through, %2$s the amount read.
+            : g_strdup_printf(_("The text from '%1$s' arrived after you changed the document: "
+                                "%2$s."),
+                              piped.source.c_str(), amount.get()));
     notice_ask(pub->mw->window, NOTICE_KEY, GTK_MESSAGE_QUESTION,
                {// TRANSLATORS: A button of the bar that offers the text from standard
                 // input: it inserts the text at the cursor.
@@ -104,12 +133,7 @@ void offer(GCharPtr text, gsize bytes, bool cut) {
                 // TRANSLATORS: A button of the bar that offers the text from standard input,
                 // and of the question at Quit: the text is dropped.
                 {_("_Discard"), GTK_RESPONSE_REJECT}},
-               cb_offer_answered, nullptr,
-               // TRANSLATORS: In a bar above the text, with the buttons "_Insert It" (at the
-               // cursor) and Discard; %s is the amount read, such as "5 bytes" or "12.3 kB
-               // (12345 bytes)", as the library words it.
-               _("The text from standard input arrived after you changed the document: %s."),
-               amount.get());
+               cb_offer_answered, nullptr, "%s", message.get());
 }
 
 void stop_watching_document() {
@@ -134,10 +158,11 @@ void cb_stdin_done(StdinReaderEnd end, const gchar *bytes, gsize len, gpointer) 
     if (end == StdinReaderEnd::DONE)
         text.reset(stdin_reader_decode(bytes, len, get_default_charset(), piped.limit));
     if (!text) {
+        GCharPtr message(too_large_text());
         if (taken)
-            notice_show(pub->mw->window, NOTICE_KEY, GTK_MESSAGE_ERROR, "%s", too_large_text());
+            notice_show(pub->mw->window, NOTICE_KEY, GTK_MESSAGE_ERROR, "%s", message.get());
         else
-            run_dialog_message(pub->mw->window, GTK_MESSAGE_ERROR, "%s", too_large_text());
+            run_dialog_message(pub->mw->window, GTK_MESSAGE_ERROR, "%s", message.get());
         return;
     }
     if (len == 0)
@@ -156,9 +181,10 @@ void cb_stdin_done(StdinReaderEnd end, const gchar *bytes, gsize len, gpointer) 
 
 } // namespace
 
-void piped_input_start(int fd, gsize limit, PipedShown shown) {
+void piped_input_start(int fd, gsize limit, PipedShown shown, const gchar *pipe_name) {
     g_return_if_fail(!stdin_reader_running());
     stop_watching_document();
+    piped.source = pipe_name ? pipe_name : "";
     piped.taken = false;
     piped.limit = limit;
     piped.shown = shown;
@@ -172,11 +198,19 @@ gint piped_input_before_quit() {
     if (bytes == 0)
         return 0;
     GCharPtr amount(format_bytes(bytes));
-    const gint answer = run_dialog_message_confirm(
-        pub->mw->window, _("_Discard"), FALSE,
-        // TRANSLATORS: Asked at Quit; %s is the amount read, as in the bar that offers the
-        // text. The buttons are Cancel (the default) and Discard.
-        _("The text from standard input (%s) has not been inserted. Quit and discard it?"),
-        amount.get());
+    GCharPtr question(
+        piped.source.empty()
+            // TRANSLATORS: Asked at Quit; %s is the amount read, as in the bar that offers
+            // the text. The buttons are Cancel (the default) and Discard.
+            ? g_strdup_printf(_("The text from standard input (%s) has not been inserted. Quit "
+                                "and discard it?"),
+                              amount.get())
+            // TRANSLATORS: As the question of the text from standard input; %1$s is the name
+            // of the pipe the text came through, %2$s the amount read.
+            : g_strdup_printf(_("The text from '%1$s' (%2$s) has not been inserted. Quit and "
+                                "discard it?"),
+                              piped.source.c_str(), amount.get()));
+    const gint answer =
+        run_dialog_message_confirm(pub->mw->window, _("_Discard"), FALSE, "%s", question.get());
     return answer == GTK_RESPONSE_ACCEPT ? 0 : -1;
 }

@@ -12,8 +12,9 @@ using PipedShown = void (*)();
 // of limit bytes or more is refused with a message. When the input ends, its text becomes the
 // document (shown then runs, when given), unless the document was changed or another opened
 // meanwhile: then the bar offers to insert the text at the cursor or to discard it. One
-// reading at a time.
-void piped_input_start(int fd, gsize limit, PipedShown shown);
+// reading at a time. pipe_name names, as shown, the pipe named on the command line that fd
+// reads; null for standard input.
+void piped_input_start(int fd, gsize limit, PipedShown shown, const gchar *pipe_name = nullptr);
 // Before the program quits: 0 to go on, -1 when piped text that has not been inserted (offered
 // in the bar, or still being read) is to be kept.
 gint piped_input_before_quit();

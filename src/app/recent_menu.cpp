@@ -5,6 +5,8 @@
 #include "app/document.h"
 #include "base/gptr.h"
 
+#include <string>
+
 namespace {
 
 constexpr gint RECENT_LIMIT = 10;
@@ -17,9 +19,13 @@ RecentMenuState recent;
 void cb_item_activated(GtkRecentChooser *chooser, gpointer) {
     GCharPtr uri(gtk_recent_chooser_get_current_uri(chooser));
     GCharPtr path(uri ? g_filename_from_uri(uri.get(), nullptr, nullptr) : nullptr);
-    if (!path || check_text_modification() != 0)
+    if (!path)
         return;
-    document_open(document_info_for_path(path.get()));
+    std::string chosen(path.get());
+    document_when_whole([chosen] {
+        if (check_text_modification() == 0)
+            document_open(document_info_for_path(chosen.c_str()));
+    });
 }
 
 // Text files, and whatever this program recorded (a text it opened need not be named so).

@@ -2,6 +2,7 @@
 #include "app/reload_as_menu.h"
 
 #include "app/commands.h"
+#include "app/document.h"
 #include "base/state.h"
 #include "file/coding_list.h"
 
@@ -31,11 +32,8 @@ void check_coding_in_use() {
     reload_as.checking = false;
 }
 
-void cb_coding_activate(GtkMenuItem *, gpointer index) {
-    if (reload_as.checking)
-        return;
+void reload_in(gint i) {
     const CharsetTable *table = get_charset_table();
-    const gint i = GPOINTER_TO_INT(index);
     if (i < table->num) {
         // As a listed entry of the Open dialog, it leaves the forced flag as it is.
         on_file_reload_as(table->charset[i], pub->fi->forced);
@@ -46,6 +44,13 @@ void cb_coding_activate(GtkMenuItem *, gpointer index) {
             on_file_reload_as(name.get(), 1);
     }
     check_coding_in_use();
+}
+
+void cb_coding_activate(GtkMenuItem *, gpointer index) {
+    if (reload_as.checking)
+        return;
+    // The file is read again whole: a text still going in is waited for.
+    document_when_whole([i = GPOINTER_TO_INT(index)] { reload_in(i); });
 }
 
 GtkWidget *create_coding_item(const gchar *label, gint index) {

@@ -6,6 +6,7 @@
 #include "app/document.h"
 #include "app/piped_input.h"
 #include "app/window.h"
+#include "base/gptr.h"
 #include "base/menu_items.h"
 #include "base/state.h"
 #include "file/dnd.h"
@@ -16,6 +17,8 @@
 #include "view/indent.h"
 #include "view/undo.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -29,6 +32,20 @@ StartupState startup;
 void jump_in_piped_text() {
     if (startup.line != 0)
         startup_jump_to_line(startup.line, startup.column);
+}
+
+// The pipe named on the command line, open for reading without waiting for a writer; -1 for
+// a path that names none.
+int open_named_pipe(const gchar *path) {
+    struct stat st;
+    if (stat(path, &st) != 0 || !S_ISFIFO(st.st_mode))
+        return -1;
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISFIFO(st.st_mode))) {
+        close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 // Window size, font, Word Wrap, Line Numbers, tab stops, Auto Indent.
@@ -66,11 +83,20 @@ void startup_attach_features() {
 void startup_load_document(bool read_stdin, gint line, gint column) {
     startup.line = line;
     startup.column = column;
-    // Unreadable, the window stays empty under that name.
-    if (pub->fi->path)
-        document_open(DocumentInfoPtr(document_info_copy(pub->fi)));
-    else if (read_stdin)
+    // A pipe is read to its end as piped input is, from the main loop: its writer may never
+    // come, or never stop. Its text is untitled, as no save could write it back.
+    const int pipe = pub->fi->path ? open_named_pipe(pub->fi->path) : -1;
+    if (pipe >= 0) {
+        GCharPtr name(g_filename_display_name(pub->fi->path));
+        document_make_current(document_info_untitled(), DocumentFill::EMPTY);
+        piped_input_start(pipe, DOCIO_SIZE_LIMIT, jump_in_piped_text, name.get());
+    } else if (pub->fi->path) {
+        // A file that cannot be read leaves an untitled document, which no save writes over.
+        if (document_open(DocumentInfoPtr(document_info_copy(pub->fi))) != 0)
+            document_make_current(document_info_untitled(), DocumentFill::EMPTY);
+    } else if (read_stdin) {
         piped_input_start(STDIN_FILENO, DOCIO_SIZE_LIMIT, jump_in_piped_text);
+    }
     if (line != 0)
         startup_jump_to_line(line, column);
 }

@@ -3,6 +3,7 @@
 
 #include "app/commands.h"
 #include "app/disk_watch.h"
+#include "app/document.h"
 #include "app/menu.h"
 #include "base/gptr.h"
 #include "base/menu_items.h"
@@ -17,9 +18,14 @@ namespace {
 
 // Looking the icon up reads the icon theme, which the first frame need not wait for. A default
 // set after the window was realized reaches later windows only, so the window gets its own.
-void set_icon(gpointer window) {
+void set_icon_now(GtkWidget *window) {
     gtk_window_set_default_icon_name("vellit");
     gtk_window_set_icon_name(GTK_WINDOW(window), "vellit");
+}
+
+// After a large text is in, too: the theme's memory then stays out of the load's peak.
+void set_icon(gpointer window) {
+    document_after_load([window] { set_icon_now(GTK_WIDGET(window)); });
 }
 
 // Save is insensitive only for a document that is not modified and whose file exists; Reload

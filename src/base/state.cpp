@@ -9,26 +9,6 @@ void app_state_create() {
     pub->fi = document_info_new();
 }
 
-DocumentInfo *document_info_new() {
-    return new DocumentInfo();
-}
-
-DocumentInfo *document_info_copy(const DocumentInfo *fi) {
-    return new DocumentInfo(*fi);
-}
-
-void document_info_free(DocumentInfo *fi) {
-    delete fi;
-}
-
-void document_info_reset(DocumentInfo *fi) {
-    *fi = DocumentInfo();
-}
-
-void DocumentInfoDeleter::operator()(DocumentInfo *fi) const {
-    document_info_free(fi);
-}
-
 void document_info_make_current(DocumentInfoPtr fi) {
     g_return_if_fail(fi != nullptr);
     if (fi.get() == pub->fi) {

@@ -3,6 +3,7 @@
 #include "file/disk_state.h"
 
 #include "base/gptr.h"
+#include "base/worker.h"
 
 #include <cerrno>
 #include <cstring>
@@ -67,6 +68,11 @@ bool digest_file(const gchar *path, const DiskStat *expected, guint8 out[16]) {
     stat_of(st, &now);
     ok = ok && (!expected || same_stat(now, *expected));
     for (ssize_t n = 1; ok && n != 0;) {
+        // A job of a document given up stops: its digest would be thrown away.
+        if (worker_cancelled()) {
+            ok = false;
+            break;
+        }
         n = read(fd, piece.data(), piece.size());
         if (n < 0 && errno == EINTR)
             continue;
@@ -92,6 +98,7 @@ struct DigestJob {
     bool done = false;
     bool valid = false;
     guint8 digest[16] = {};
+    guint worker = 0;
     DigestJob(const gchar *p, const DiskStat &e) : path(p), expected(e) {
         g_mutex_init(&lock);
         g_cond_init(&done_cond);
@@ -111,10 +118,7 @@ struct DigestJobs {
 };
 DigestJobs jobs;
 
-gpointer digest_in_worker(gpointer data) {
-    std::unique_ptr<std::shared_ptr<DigestJob>> ref(
-        static_cast<std::shared_ptr<DigestJob> *>(data));
-    DigestJob &job = **ref;
+void digest_in_worker(DigestJob &job) {
     guint8 digest[16];
     const bool valid = digest_file(job.path.c_str(), &job.expected, digest);
     g_mutex_lock(&job.lock);
@@ -123,7 +127,6 @@ gpointer digest_in_worker(gpointer data) {
     job.done = true;
     g_cond_broadcast(&job.done_cond);
     g_mutex_unlock(&job.lock);
-    return nullptr;
 }
 
 // The digest taken, waiting for its worker if need be; null when there is none to compare.
@@ -181,7 +184,21 @@ void disk_state_take_read(DiskState *state, const gchar *path) {
     jobs.by_number[state->digest_job] = job;
     while (jobs.by_number.size() > KEPT_JOBS)
         jobs.by_number.erase(jobs.by_number.begin());
-    g_thread_unref(g_thread_new("digest", digest_in_worker, new std::shared_ptr<DigestJob>(job)));
+    job->worker = worker_run("digest", WORKER_FOR_PROGRAM, [job] { digest_in_worker(*job); });
+    // Not run (the program is ending): the state counts as holding other bytes.
+    if (!job->worker)
+        jobs.by_number.erase(state->digest_job);
+}
+
+void disk_state_keep_only(const DiskState *kept) {
+    for (auto it = jobs.by_number.begin(); it != jobs.by_number.end();) {
+        if (kept && kept->digest_job == it->first) {
+            ++it;
+            continue;
+        }
+        worker_cancel(it->second->worker);
+        it = jobs.by_number.erase(it);
+    }
 }
 
 void disk_state_take_written(DiskState *state, const gchar *path) {

@@ -30,6 +30,10 @@ void disk_state_take(DiskState *state, const gchar *path, const gchar *data, gsi
 // the file again, so that a large file's opening does not wait for it. A file that has
 // changed by the time the worker reads it counts as holding other bytes.
 void disk_state_take_read(DiskState *state, const gchar *path);
+// Drops the digests being taken for every state but kept (none when null), stopping their
+// workers: kept belongs to the document just made current, the others to ones given up. A
+// state whose digest was dropped counts as holding other bytes.
+void disk_state_keep_only(const DiskState *kept);
 // The file at path has just been written: as disk_state_take_read, its digest taken by a
 // worker that reads it back, so that the save does not wait for it.
 void disk_state_take_written(DiskState *state, const gchar *path);

@@ -1,47 +1,51 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// Moving documents between the disk and the buffer.
+// Reading a document's file into a text, with what it tells of the file: the buffer is filled
+// elsewhere (app/document). No window here: the rest of a large file is read in a worker.
 #pragma once
 
-#include "base/state.h"
+#include "base/document_info.h"
 #include "file/docio.h"
+#include "file/prefetch.h"
+
+#include <memory>
+#include <string>
 
 // Starts reading fi's file in a worker, for file_read_document to take: at start-up, while
 // the window is being built.
 void file_prefetch(const DocumentInfo *fi);
 // Reads the file of fi into doc and updates fi from it (character set, line ending, disk
-// state); the buffer is not touched. With detect_again the set is detected anew unless it was
-// forced. false, with fi as it was, after showing why the file cannot be read.
-bool file_read_document(GtkWidget *view, DocumentInfo *fi, bool detect_again, DocioText &doc);
-// How a text that has been read goes into the buffer.
-enum class FileShow {
-    FRESH,    // as a new document: not modified, the cursor at the start
-    ONE_STEP, // in place of the old text, as one step that Undo takes back, the cursor kept
-    // As FRESH, but only the text's first screen goes in: file_show_rest puts in the rest.
-    // Everything decided about the whole text (the long-line wrap) is decided first.
-    FIRST_SCREEN,
+// state). With detect_again the set is detected anew unless it was forced. A file only looked
+// over by the start's worker gives doc.rest_to_come: its first screen, and what is decided
+// about the whole. false, with fi as it was and error set, when the file cannot be read.
+bool file_read_document(DocumentInfo *fi, bool detect_again, DocioText &doc, GError **error);
+// Makes doc the whole text of fi's file when only its start was read, reading the file again
+// when it is no longer the one looked over; false with error set, doc empty and nothing known
+// of the file on disk, when it cannot be read.
+bool file_take_whole(DocumentInfo *fi, DocioText &doc, GError **error);
+
+// The rest of a text whose start alone was read, read in a worker.
+struct FileRest {
+    std::string path;
+    DocioFormat wanted;
+    std::shared_ptr<Prefetch> kept; // null: the file must be read again
+    DocioText doc;                  // the start given, then the whole text
+    bool same = false;              // the whole is the file as looked over
+    GErrorOut error;                // why the file could not be read again
 };
-// Puts the text of fi's file into the buffer (taking doc's text), makes Return insert the
-// document's line break and tells of a text cut at a zero byte; a fresh one goes into the
-// recent files. The buffer is left not modified.
-void file_show_document(GtkWidget *view, DocumentInfo *fi, DocioText &doc, FileShow how);
-// A text of this many bytes or more is shown in two steps, its first screen first.
+// What file_read_rest needs for fi's document whose start is doc (taken from it).
+std::shared_ptr<FileRest> file_rest_for(const DocumentInfo *fi, DocioText &doc);
+// In a worker: the whole text into rest->doc, or the file read again when it changed.
+void file_read_rest(FileRest &rest);
+// On the main thread, after file_read_rest: fi as file_read_document leaves it when the file
+// was read again; false with error set as file_take_whole's.
+bool file_take_rest(FileRest &rest, DocumentInfo *fi, DocioText &doc, GError **error);
+
+// A text of this many bytes or more is shown in steps, its first screen first.
 constexpr gsize FILE_FIRST_SCREEN_FROM = gsize(1) << 20;
 // The bytes of text that go in first: more than a screen holds, ending after a line feed
 // when one comes soon enough, and never inside a character.
 gsize file_first_screen_bytes(const std::string &text);
-// After file_show_document as FIRST_SCREEN: the rest of doc's text goes in, and the document
-// ends as FRESH leaves it.
-void file_show_rest(GtkWidget *view, DocumentInfo *fi, DocioText &doc);
-// file_read_document, then file_show_document as FRESH: 0 when loaded, -1 when the file
-// exists but cannot be read (the error has been shown).
-gint file_open_real(GtkWidget *view, DocumentInfo *fi);
 // The format fi's file is read and written in.
 DocioFormat file_format_of(const DocumentInfo *fi);
 // The notice of a text whose units could not all be read.
 constexpr char FILE_LOSSY_NOTICE[] = "lossy-read";
-// Adds the file at path to the recent files once view's text is on screen: the toolkit reads
-// the whole list on its first use.
-void file_add_recent_later(GtkWidget *view, const gchar *path);
-// Makes Return insert the line break that fi's document holds in the buffer: its own style
-// while its mixed line endings are kept, else LF.
-void file_apply_line_break(const DocumentInfo *fi);

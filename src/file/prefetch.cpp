@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "file/prefetch.h"
 
+#include "base/worker.h"
 #include "file/charset.h"
 #include "file/disk_state.h"
 #include "file/survey.h"
@@ -15,39 +16,41 @@ namespace {
 // A smaller file is read and decoded in a few milliseconds.
 constexpr gsize PREFETCH_FROM = gsize(1) << 20;
 
+} // namespace
+
 struct Prefetch {
     std::string path;
     DocioFormat wanted;
     gsize first_bytes = 0;
-    GThread *thread = nullptr;
+    guint job = 0;
     // The worker's, read once it has been joined.
     bool ok = false;
     DocioText doc;
     DocioDisk disk;
 };
 
+namespace {
+
 std::unique_ptr<Prefetch> prefetch;
 // The file whose start prefetch_take gave, for prefetch_take_rest.
 std::unique_ptr<Prefetch> surveyed;
 
-gpointer read_in_worker(gpointer data) {
-    Prefetch *p = static_cast<Prefetch *>(data);
+void read_in_worker(Prefetch *p) {
     const gchar *path = p->path.c_str();
     struct stat st;
     if (stat(path, &st) != 0 || !S_ISREG(st.st_mode) || gsize(st.st_size) < PREFETCH_FROM)
-        return nullptr;
+        return;
     try {
         if (survey_file(path, p->wanted, p->first_bytes, p->doc, &p->disk.st)) {
             p->doc.rest_to_come = p->ok = p->disk.exists = true;
-            return nullptr;
+            return;
         }
         std::string bytes;
-        p->ok = docio_read_file(path, bytes, p->disk, nullptr) && p->disk.exists &&
-                docio_decode(std::move(bytes), p->wanted, path, p->doc, nullptr);
+        p->ok = !worker_cancelled() && docio_read_file(path, bytes, p->disk, nullptr) &&
+                p->disk.exists && docio_decode(std::move(bytes), p->wanted, path, p->doc, nullptr);
     } catch (const std::bad_alloc &) {
         p->ok = false; // read again, where running short is told
     }
-    return nullptr;
 }
 
 bool file_unchanged(const gchar *path, const struct stat &read) {
@@ -73,7 +76,8 @@ void prefetch_start(const gchar *path, const DocioFormat &wanted, gsize first_by
     prefetch->path = path;
     prefetch->wanted = wanted;
     prefetch->first_bytes = first_bytes;
-    prefetch->thread = g_thread_new("prefetch", read_in_worker, prefetch.get());
+    Prefetch *p = prefetch.get();
+    prefetch->job = worker_run("prefetch", WORKER_FOR_PROGRAM, [p] { read_in_worker(p); });
 }
 
 bool prefetch_take(const gchar *path, const DocioFormat &wanted, DocioText &doc) {
@@ -81,8 +85,8 @@ bool prefetch_take(const gchar *path, const DocioFormat &wanted, DocioText &doc)
     if (!prefetch)
         return false;
     std::unique_ptr<Prefetch> p = std::move(prefetch);
-    g_thread_join(p->thread);
-    if (!p->ok || p->path != path || p->wanted.charset != wanted.charset ||
+    worker_wait(p->job);
+    if (!p->job || !p->ok || p->path != path || p->wanted.charset != wanted.charset ||
         p->wanted.forced != wanted.forced || p->wanted.remembered != wanted.remembered ||
         !file_unchanged(path, p->disk.st))
         return false;
@@ -92,18 +96,34 @@ bool prefetch_take(const gchar *path, const DocioFormat &wanted, DocioText &doc)
     return true;
 }
 
-bool prefetch_take_rest(const gchar *path, DocioText &doc) {
-    g_return_val_if_fail(path != nullptr && doc.rest_to_come, false);
+std::shared_ptr<Prefetch> prefetch_claim_rest(const gchar *path) {
+    g_return_val_if_fail(path != nullptr, nullptr);
     std::unique_ptr<Prefetch> p = std::move(surveyed);
     if (!p || p->path != path)
-        return false;
+        return nullptr;
+    return std::shared_ptr<Prefetch>(p.release());
+}
+
+void prefetch_forget() {
+    surveyed.reset();
+}
+
+bool prefetch_take_rest(const gchar *path, DocioText &doc) {
+    g_return_val_if_fail(path != nullptr && doc.rest_to_come, false);
+    std::shared_ptr<Prefetch> rest = prefetch_claim_rest(path);
+    return rest && prefetch_read_rest(*rest, doc);
+}
+
+bool prefetch_read_rest(const Prefetch &rest, DocioText &doc) {
+    g_return_val_if_fail(doc.rest_to_come, false);
+    const gchar *path = rest.path.c_str();
     try {
         std::string bytes;
         DocioDisk disk;
         DocioText whole;
         if (!docio_read_file(path, bytes, disk, nullptr) ||
-            !disk_state_same_file(disk.st, p->disk.st) ||
-            !docio_decode(std::move(bytes), p->wanted, path, whole, nullptr) ||
+            !disk_state_same_file(disk.st, rest.disk.st) ||
+            !docio_decode(std::move(bytes), rest.wanted, path, whole, nullptr) ||
             !same_decision(whole, doc) || whole.text.compare(0, doc.text.size(), doc.text) != 0)
             return false;
         doc = std::move(whole);

@@ -5,6 +5,7 @@
 #include "file/docio.h"
 
 #include <glib.h>
+#include <memory>
 
 // Starts reading and decoding the file at path as docio_load would with wanted, when it is
 // large enough for that to be worth a worker; a small file is left to be read at once. A file
@@ -19,3 +20,10 @@ bool prefetch_take(const gchar *path, const DocioFormat &wanted, DocioText &doc)
 // doc; false, doc untouched, when it cannot be read or is no longer the file looked over: its
 // state, format, longest line or start differ.
 bool prefetch_take_rest(const gchar *path, DocioText &doc);
+// The same in two steps, the second of which may run in a worker: what is kept of the file
+// whose start prefetch_take gave (null when it is another), then the whole read with it.
+struct Prefetch;
+std::shared_ptr<Prefetch> prefetch_claim_rest(const gchar *path);
+bool prefetch_read_rest(const Prefetch &rest, DocioText &doc);
+// Drops what is kept of a file looked over: its document has been given up.
+void prefetch_forget();

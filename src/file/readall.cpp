@@ -86,7 +86,8 @@ bool read_regular(const gchar *path, std::string &bytes, struct stat &st) {
     const int fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    // A size of 0 may be the system's word for "unknown" (/proc): GLib reads to the end.
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
     // A file that became shorter meanwhile is read again as far as it goes now.
     if (ok && !read_size(fd, bytes, gsize(st.st_size)))
         ok = read_serially(fd, bytes, gsize(st.st_size));

@@ -3,12 +3,15 @@
 #include "file/recent.h"
 
 #include "base/gptr.h"
+#include "base/worker.h"
 
-#include <cstdlib>
 #include <gio/gio.h>
 #include <glib/gstdio.h>
-#include <gtk/gtk.h>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -25,6 +28,7 @@ struct RecentUse {
     std::string app_name;
     std::string app_exec;
     gint max_age_days; // the toolkit's setting: older items are dropped (none when negative)
+    RecentFailed failed;
 };
 
 std::string mime_type_of(const gchar *uri) {
@@ -46,7 +50,8 @@ void drop_old_items(GBookmarkFile *list, gint max_age_days) {
     }
 }
 
-void record_use(const RecentUse &use) {
+// False with the reason when the list cannot be written.
+bool record_use(const RecentUse &use, std::string &reason) {
     GCharPtr path(g_build_filename(g_get_user_data_dir(), LIST_NAME, nullptr));
     GBookmarkFile *list = g_bookmark_file_new();
     // A missing or unreadable list starts anew, as the toolkit's does.
@@ -60,49 +65,66 @@ void record_use(const RecentUse &use) {
     // A new account has no data folder yet: it is made private, as the desktop's programs do.
     g_mkdir_with_parents(g_get_user_data_dir(), 0700);
     GErrorOut error;
-    if (!g_bookmark_file_to_file(list, path.get(), error.out()))
-        g_debug("cannot write %s: %s", path.get(), error->message);
-    else
+    const bool ok = g_bookmark_file_to_file(list, path.get(), error.out());
+    if (ok)
         g_chmod(path.get(), 0600); // the list tells what the user worked on: theirs alone
+    else
+        reason = error->message;
     g_bookmark_file_free(list);
+    return ok;
 }
 
-void record_in_worker(gpointer data, gpointer) {
-    RecentUse *use = static_cast<RecentUse *>(data);
-    record_use(*use);
-    delete use;
-}
+// Uses waiting for the one worker that writes them, one after the other, so that no two
+// writes of this process lose each other's item.
+struct RecentQueue {
+    std::mutex lock;
+    std::vector<RecentUse> waiting;
+    bool writing = false;
+};
+RecentQueue queue;
 
-GThreadPool *pool = nullptr;
+using Failures = std::vector<std::pair<RecentFailed, std::string>>;
 
-// A use still being recorded when the program ends is written to the end.
-void finish_writing() {
-    g_thread_pool_free(pool, FALSE, TRUE);
-    pool = nullptr;
-}
-
-GThreadPool *worker() {
-    if (!pool) {
-        pool = g_thread_pool_new(record_in_worker, nullptr, 1, FALSE, nullptr);
-        atexit(finish_writing);
+void write_waiting(Failures &failures) {
+    for (;;) {
+        RecentUse use;
+        {
+            std::lock_guard<std::mutex> locked(queue.lock);
+            if (queue.waiting.empty()) {
+                queue.writing = false;
+                return;
+            }
+            use = std::move(queue.waiting.front());
+            queue.waiting.erase(queue.waiting.begin());
+        }
+        std::string reason;
+        if (!record_use(use, reason) && use.failed)
+            failures.emplace_back(use.failed, reason);
     }
-    return pool;
 }
 
 } // namespace
 
-void recent_add_file(const gchar *path) {
+void recent_add_file(const gchar *path, gint max_age_days, RecentFailed failed) {
     g_return_if_fail(path != nullptr);
     GCharPtr uri(g_filename_to_uri(path, nullptr, nullptr));
-    if (!uri)
-        return;
-    gint max_age = 30;
-    g_object_get(gtk_settings_get_default(), "gtk-recent-files-max-age", &max_age, nullptr);
-    // A maximum age of 0 turns the list off.
-    if (max_age == 0)
+    if (!uri || max_age_days == 0)
         return;
     const gchar *name = g_get_application_name();
     GCharPtr exec(g_strjoin(" ", g_get_prgname(), "%u", nullptr));
-    auto *use = new RecentUse{uri.get(), name ? name : "", exec.get(), max_age};
-    g_thread_pool_push(worker(), use, nullptr);
+    {
+        std::lock_guard<std::mutex> locked(queue.lock);
+        queue.waiting.push_back({uri.get(), name ? name : "", exec.get(), max_age_days, failed});
+        if (queue.writing)
+            return;
+        queue.writing = true;
+    }
+    // A use still being recorded when the program ends is written to the end.
+    auto failures = std::make_shared<Failures>();
+    worker_run(
+        "recent", WORKER_FOR_PROGRAM, [failures] { write_waiting(*failures); },
+        [failures] {
+            for (const auto &failure : *failures)
+                failure.first(failure.second.c_str());
+        });
 }

@@ -6,12 +6,15 @@
 #include "base/i18n.h"
 #include "base/notice.h"
 #include "base/toplevel.h"
+#include "base/worker.h"
 #include "file/bom.h"
 #include "file/charset.h"
 #include "file/disk_state.h"
 #include "file/docio.h"
 #include "file/file.h"
+#include "file/recent_later.h"
 #include "file/statedir.h"
+#include "view/indent.h"
 #include "view/textcopy.h"
 
 #include <cerrno>
@@ -114,8 +117,7 @@ struct SaveJob {
     GError *error = nullptr;
 };
 
-gpointer write_in_worker(gpointer data) {
-    SaveJob *job = static_cast<SaveJob *>(data);
+void write_in_worker(SaveJob *job) {
     try {
         job->ok = docio_write_text(job->path.c_str(), job->text, job->format, job->disk,
                                    &job->error, job->without_copy);
@@ -127,13 +129,6 @@ gpointer write_in_worker(gpointer data) {
                             _("Can't write file"));
     }
     job->text.close();
-    return nullptr;
-}
-
-// The writer of a save runs beside the main thread, which gives it the text; it is joined
-// before the save returns.
-GThread *start_writer(SaveJob *job) {
-    return g_thread_new("save", write_in_worker, job);
 }
 
 // One pass over the buffer's text, slice by slice; false when the writer stopped taking it.
@@ -155,7 +150,15 @@ bool write_buffer(GtkWidget *view, const gchar *path, const DocioFormat &format,
     job.format = format;
     job.without_copy = without_copy;
     statedir_own_stamp(); // taken here once, not by two threads at a time
-    GThread *writer = start_writer(&job);
+    // The writer runs beside the main thread, which gives it the text.
+    WorkerBeside writer("save", [&job] { write_in_worker(&job); });
+    if (!writer.started()) {
+        disk.error_number = EAGAIN;
+        error.clear();
+        g_set_error_literal(error.out(), DOCIO_ERROR, DOCIO_ERROR_WRITE_FAILED,
+                            _("Can't write file"));
+        return false;
+    }
     try {
         for (int pass = 0; pass >= 0; pass = job.text.wait_for_writer(pass))
             if (give_pass(buffer, job.text, pass))
@@ -163,7 +166,7 @@ bool write_buffer(GtkWidget *view, const gchar *path, const DocioFormat &format,
     } catch (const std::bad_alloc &) {
         job.text.abandon();
     }
-    g_thread_join(writer);
+    writer.join();
     disk = job.disk;
     error.clear();
     *error.out() = job.error;
@@ -269,8 +272,8 @@ gint file_save_real(GtkWidget *view, DocumentInfo *fi) {
     fi->lossy = 0;
     notice_hide(view, FILE_LOSSY_NOTICE);
     gtk_text_buffer_set_modified(gtk_text_view_get_buffer(GTK_TEXT_VIEW(view)), FALSE);
-    file_add_recent_later(view, fi->path);
+    recent_later_add(view, fi->path);
     // A save that converted kept line endings makes Return insert LF again.
-    file_apply_line_break(fi);
+    indent_set_document_line_break(fi);
     return 0;
 }

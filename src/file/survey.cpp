@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "file/survey.h"
 
+#include "base/worker.h"
 #include "file/charset.h"
 #include "file/lineend.h"
 #include "file/parts.h"
@@ -148,7 +149,8 @@ bool survey_file(const gchar *path, const DocioFormat &wanted, gsize keep, Docio
         return false;
     const SurveyRead read = [fd](gsize offset, gchar *to, gsize len) {
         gsize done = 0;
-        return readall_at(fd, to, offset, len, &done) && done == len;
+        // A start given up (the program ends) stops the look as a failed read would.
+        return !worker_cancelled() && readall_at(fd, to, offset, len, &done) && done == len;
     };
     const bool ok = fstat(fd, st) == 0 && S_ISREG(st->st_mode) &&
                     gsize(st->st_size) < DOCIO_SIZE_LIMIT &&

@@ -14,6 +14,7 @@ struct Task {
     void (*fn)(gpointer);
     gpointer data;
     GDestroyNotify destroy;
+    WorkerOwner owner;
 };
 
 struct FirstFrameState {
@@ -52,7 +53,9 @@ gboolean run_tasks(gpointer) {
     if (!frame.ready.empty()) {
         const Task task = frame.ready.front();
         frame.ready.erase(frame.ready.begin());
-        task.fn(task.data);
+        // Work for a document given up meanwhile is dropped.
+        if (worker_owner_current(task.owner))
+            task.fn(task.data);
         if (task.destroy)
             task.destroy(task.data);
     }
@@ -96,16 +99,16 @@ void wait_for(GtkWidget *view) {
 
 } // namespace
 
-void first_frame_then(GtkWidget *view, void (*fn)(gpointer), gpointer data,
-                      GDestroyNotify destroy) {
+void first_frame_then(GtkWidget *view, void (*fn)(gpointer), gpointer data, GDestroyNotify destroy,
+                      WorkerOwner owner) {
     g_return_if_fail(GTK_IS_TEXT_VIEW(view) && fn != nullptr);
-    frame.waiting.push_back({fn, data, destroy});
+    frame.waiting.push_back({fn, data, destroy, owner});
     wait_for(view);
 }
 
-void first_frame_first(GtkWidget *view, void (*fn)(gpointer), gpointer data,
-                       GDestroyNotify destroy) {
+void first_frame_first(GtkWidget *view, void (*fn)(gpointer), gpointer data, GDestroyNotify destroy,
+                       WorkerOwner owner) {
     g_return_if_fail(GTK_IS_TEXT_VIEW(view) && fn != nullptr);
-    frame.waiting.insert(frame.waiting.begin(), {fn, data, destroy});
+    frame.waiting.insert(frame.waiting.begin(), {fn, data, destroy, owner});
     wait_for(view);
 }

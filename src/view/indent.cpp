@@ -4,6 +4,7 @@
 #include "view/indent.h"
 
 #include "base/gptr.h"
+#include "file/lineend.h"
 #include "view/cursor.h"
 #include "view/undo.h"
 #include "view/user_action.h"
@@ -156,6 +157,11 @@ void indent_real(GtkWidget *view) {
 void indent_set_line_break(const gchar *line_break) {
     g_return_if_fail(line_break != nullptr && line_break[0] != '\0');
     indent.line_break = line_break;
+}
+
+void indent_set_document_line_break(const DocumentInfo *fi) {
+    g_return_if_fail(fi != nullptr);
+    indent_set_line_break(lineend_break(fi->lineend_kept ? fi->lineend : LINEEND_LF));
 }
 
 const gchar *indent_get_line_break() {

@@ -2,6 +2,8 @@
 // Automatic indentation, block indent and unindent, and the tab width with its toggle.
 #pragma once
 
+#include "base/document_info.h"
+
 #include <gtk/gtk.h>
 
 void indent_set_state(gint state);
@@ -11,6 +13,9 @@ void indent_real(GtkWidget *view);
 // What Return inserts, with or without automatic indentation: "\n" (the start-up value), or
 // "\r\n" or "\r" while a document with its own mixed line breaks is shown.
 void indent_set_line_break(const gchar *line_break);
+// Makes Return insert the line break that fi's document holds in the buffer: its own style
+// while its mixed line endings are kept, else LF.
+void indent_set_document_line_break(const DocumentInfo *fi);
 const gchar *indent_get_line_break();
 // Return without automatic indentation when the line break is not the view's own "\n".
 void indent_insert_line_break(GtkWidget *view);

@@ -351,7 +351,7 @@ void longline_check_document(GtkWidget *view) {
     longline_split_runs(view);
 }
 
-void longline_split_runs(GtkWidget *view) {
+void longline_split_runs(GtkWidget *view, gint from_line) {
     g_return_if_fail(GTK_IS_TEXT_VIEW(view));
     if (longline.split_idle)
         g_source_remove(longline.split_idle);
@@ -362,7 +362,7 @@ void longline_split_runs(GtkWidget *view) {
     GtkTextBuffer *buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
     GtkTextTag *tag = longline_run_tag(buffer);
     GtkTextIter line;
-    gtk_text_buffer_get_start_iter(buffer, &line);
+    gtk_text_buffer_get_iter_at_line(buffer, &line, from_line);
     do {
         if (gtk_text_iter_get_chars_in_line(&line) <= 2 * LONGLINE_RUN_CHARS)
             continue;

@@ -31,8 +31,8 @@ void longline_check_document(GtkWidget *view);
 // Cuts the lines longer than a run into runs, in a document shown wrapped for a line too wide,
 // and stops the cursor's blinking while the document holds such a line; called once the text
 // of a new document is in the buffer, before the view shows it. Later changes are cut on their
-// own, before the view lays them out.
-void longline_split_runs(GtkWidget *view);
+// own, before the view lays them out. Text put in at the end cuts its lines from from_line on.
+void longline_split_runs(GtkWidget *view, gint from_line = 0);
 // Sets the view's wrap mode from the user's Word Wrap choice, or wraps regardless while the
 // document holds a line too wide.
 void longline_apply_wrap(GtkWidget *view, gboolean user_wraps);

@@ -5,6 +5,7 @@
 #include "base/gptr.h"
 #include "support/process.h"
 
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <map>
@@ -225,21 +226,49 @@ TEST_F(StartupFile, CodesetOption) {
     }
 }
 
-// No hang on paths that never end or block: an error, then a usable window.
-TEST_F(StartupFile, PathThatIsNoDocument) {
-    ASSERT_EQ(mkfifo(path("fifo").c_str(), 0644), 0);
-    struct Case {
-        std::string path, title;
-    } cases[] = {{path("fifo"), "<fifo>"}, {"/dev/zero", "<zero>"}};
-    for (const Case &c : cases) {
-        VellitProcess::Options o;
-        o.args = {c.path};
+// No hang on a path that never ends: an error, then a usable untitled window, which no save
+// writes over it.
+TEST_F(StartupFile, DeviceIsRefused) {
+    VellitProcess::Options o;
+    o.args = {"/dev/zero"};
+    VellitProcess proc(o);
+    ASSERT_TRUE(dismiss_dialog(proc));
+    ASSERT_TRUE(proc.wait_title("(Untitled)")) << proc.title();
+    proc.type("x");
+    EXPECT_TRUE(proc.wait_title("*(Untitled)")) << proc.title();
+}
+
+// A pipe named on the command line is read to its end as piped input is: the window is usable
+// while no writer comes, Quit ends the wait, and the text that comes is the untitled document.
+TEST_F(StartupFile, NamedPipeIsReadToItsEnd) {
+    const std::string fifo = path("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    VellitProcess::Options o;
+    o.args = {fifo};
+    {
         VellitProcess proc(o);
-        ASSERT_TRUE(dismiss_dialog(proc)) << c.path;
-        ASSERT_TRUE(proc.wait_title(c.title)) << proc.title();
-        proc.type("x");
-        EXPECT_TRUE(proc.wait_title("*" + c.title)) << proc.title();
+        ASSERT_TRUE(proc.wait_title("(Untitled)")) << proc.title();
+        EXPECT_EQ(visible_windows(proc.pid()).size(), 1u) << "a message for a pipe";
+        proc.key("ctrl+q");
+        EXPECT_EQ(proc.wait_exit(), 0) << "Quit while no writer came";
     }
+    VellitProcess proc(o);
+    ASSERT_TRUE(proc.wait_title("(Untitled)")) << proc.title();
+    // Opening the pipe for writing waits for its reader, which the editor is.
+    std::string text;
+    for (int i = 1; text.size() < (1u << 20); i++)
+        text += "line " + std::to_string(i) + " through the pipe\n";
+    FILE *writer = fopen(fifo.c_str(), "w");
+    ASSERT_TRUE(writer);
+    EXPECT_EQ(fwrite(text.data(), 1, text.size(), writer), text.size());
+    fclose(writer);
+    // The keys do nothing to an empty document until the text is in.
+    EXPECT_TRUE(wait_for([&] {
+        proc.key("ctrl+End");
+        proc.key("shift+Up");
+        return primary_text() == "line 37846 through the pipe\n";
+    }));
+    EXPECT_EQ(proc.title(), "(Untitled)");
 }
 
 TEST_F(StartupFile, NewNameAndUriInTitle) {

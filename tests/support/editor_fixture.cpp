@@ -7,7 +7,6 @@
 #include "base/gptr.h"
 #include "base/menu_items.h"
 #include "base/notice.h"
-#include "file/file.h"
 #include "support/dialog_script.h"
 #include "support/temp_dir.h"
 #include "view/keyval.h"
@@ -109,10 +108,9 @@ void EditorTest::SetUpTestSuite() {
 }
 
 void EditorTest::SetUp() {
-    document_info_reset(pub->fi);
-    file_apply_line_break(pub->fi); // Return inserts LF, as at start-up
+    // A new document, as at start-up: what an earlier test left under way is dropped with its own.
+    document_make_current(DocumentInfoPtr(document_info_new()), DocumentFill::EMPTY);
     set_text("");
-    undo_clear_all(buffer());
     clear_current_keyval(); // as at start-up: no key pressed yet
     force_call_cb_modified_changed(view());
     gtk_widget_grab_focus(view());
@@ -250,8 +248,24 @@ std::string EditorTest::temp_dir() {
     return dir;
 }
 
-bool EditorTest::open_document(const std::string &path) {
+bool EditorTest::start_open(const std::string &path) {
     DocumentInfoPtr fi(document_info_new());
     fi->path.assign(path.c_str());
     return document_open(std::move(fi)) == 0;
+}
+
+bool EditorTest::finish_load() {
+    return run_until([] { return !document_loading(); }, 60000);
+}
+
+bool EditorTest::open_document(const std::string &path) {
+    return start_open(path) && finish_load();
+}
+
+gint EditorTest::open_into(DocumentInfo *fi) {
+    if (document_open(DocumentInfoPtr(document_info_copy(fi))) != 0)
+        return -1;
+    finish_load();
+    *fi = *pub->fi;
+    return 0;
 }

@@ -60,5 +60,13 @@ class EditorTest : public ::testing::Test {
     static std::string temp_dir();
     // Opens path as File -> Open does once the chooser has returned it: read, made the current
     // document, the undo history cleared, the title set. false when it cannot be read.
+    // The load of a large file runs to its end first.
     static bool open_document(const std::string &path);
+    // The same, returning as soon as the file is read: a large file's text is still going in.
+    static bool start_open(const std::string &path);
+    // Runs the main loop until the document's text is all in.
+    static bool finish_load();
+    // Opens fi's file as open_document does and gives fi the record it became: 0, or -1 when it
+    // cannot be read.
+    static gint open_into(DocumentInfo *fi);
 };

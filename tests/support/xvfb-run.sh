@@ -22,8 +22,9 @@ unset WAYLAND_DISPLAY
 export XDG_CONFIG_HOME="$dir/config"
 # The list of recently used files lives there.
 export XDG_DATA_HOME="$dir/data"
-# Drafts, kept copies and the remembered character sets.
-export XDG_STATE_HOME="$dir/state"
+# Drafts, kept copies and the remembered character sets too, unless the caller gave a folder:
+# a run ended by a kill leaves its draft there, which the next start would offer.
+export XDG_STATE_HOME="${XDG_STATE_HOME:-$dir/state}"
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_STATE_HOME"
 if [ "$wm" = 1 ]; then
   # Openbox runs its --startup command once it manages windows; a window mapped earlier,

@@ -109,7 +109,7 @@ TEST_F(FileIoTest, RoundTripInEverySetAndLineEnding) {
             std::string bytes = with_endings(in_set(c.text, c.set), code);
             write_bytes(p, bytes);
             DocPtr fi = doc_for(p, c.set, 1);
-            ASSERT_EQ(file_open_real(view(), fi.get()), 0);
+            ASSERT_EQ(open_into(fi.get()), 0);
             EXPECT_EQ(text(), c.text);
             EXPECT_EQ(fi->lineend, code);
             EXPECT_STREQ(fi->charset, c.set);
@@ -130,7 +130,7 @@ TEST_F(FileIoTest, RoundTripInEverySetAndLineEnding) {
 TEST_F(FileIoTest, DetectsTheSetWhenNoneIsChosen) {
     write_bytes(path("latin.txt"), "caf\xE9\r\n");
     DocPtr fi = doc_for(path("latin.txt"));
-    ASSERT_EQ(file_open_real(view(), fi.get()), 0);
+    ASSERT_EQ(open_into(fi.get()), 0);
     EXPECT_EQ(text(), "café\n");
     EXPECT_STREQ(fi->charset, "ISO-8859-15");
     EXPECT_EQ(fi->lineend, LINEEND_CR_LF);
@@ -140,7 +140,7 @@ TEST_F(FileIoTest, DetectsTheSetWhenNoneIsChosen) {
 TEST_F(FileIoTest, FirstLfKeepsLaterCarriageReturns) {
     write_bytes(path("mixed.txt"), "a\nb\r\nc");
     DocPtr fi = doc_for(path("mixed.txt"));
-    ASSERT_EQ(file_open_real(view(), fi.get()), 0);
+    ASSERT_EQ(open_into(fi.get()), 0);
     EXPECT_EQ(text(), "a\nb\r\nc");
     EXPECT_EQ(fi->lineend, LINEEND_LF);
     EXPECT_EQ(fi->lineend_kept, 1);
@@ -171,7 +171,7 @@ TEST_F(FileIoTest, UntouchedBytesComeBack) {
         SCOPED_TRACE(c.name);
         write_bytes(path("same.txt"), c.bytes);
         DocPtr fi = doc_for(path("same.txt"));
-        ASSERT_EQ(file_open_real(view(), fi.get()), 0);
+        ASSERT_EQ(open_into(fi.get()), 0);
         EXPECT_EQ(fi->lineend_kept, c.kept);
         EXPECT_STREQ(fi->charset, c.charset);
         write_bytes(path("same.txt"), "");
@@ -186,7 +186,7 @@ TEST_F(FileIoTest, ChosenUtf16IsReadWhole) {
     DocPtr fi = doc_for(path("wide.txt"), "UTF-16", 1);
     int unexpected = 0;
     run_dialog_script({refuse_any_dialog(&unexpected)});
-    ASSERT_EQ(file_open_real(view(), fi.get()), 0);
+    ASSERT_EQ(open_into(fi.get()), 0);
     stop_dialog_script();
     EXPECT_EQ(unexpected, 0); // no word of a zero byte
     EXPECT_EQ(text(), "on\ntwo");
@@ -199,7 +199,7 @@ TEST_F(FileIoTest, ChosenUtf16IsReadWhole) {
 TEST_F(FileIoTest, ReturnInsertsTheKeptLineBreak) {
     write_bytes(path("mixed.txt"), "  a\r\nb\nc");
     DocPtr fi = doc_for(path("mixed.txt"));
-    ASSERT_EQ(file_open_real(view(), fi.get()), 0);
+    ASSERT_EQ(open_into(fi.get()), 0);
     ASSERT_EQ(fi->lineend_kept, 1);
     document_info_make_current(std::move(fi));
     place_cursor(3);
@@ -216,7 +216,7 @@ TEST_F(FileIoTest, ReturnInsertsTheKeptLineBreak) {
 
     write_bytes(path("one.txt"), "a\r\nb");
     fi = doc_for(path("one.txt"));
-    ASSERT_EQ(file_open_real(view(), fi.get()), 0);
+    ASSERT_EQ(open_into(fi.get()), 0);
     document_info_make_current(std::move(fi));
     place_cursor(1);
     type_text("\n");
@@ -226,7 +226,7 @@ TEST_F(FileIoTest, ReturnInsertsTheKeptLineBreak) {
 
     write_bytes(path("mixed.txt"), "a\rb\n");
     fi = doc_for(path("mixed.txt"));
-    ASSERT_EQ(file_open_real(view(), fi.get()), 0);
+    ASSERT_EQ(open_into(fi.get()), 0);
     document_info_make_current(std::move(fi));
     on_file_close();
     EXPECT_EQ(pub->fi->lineend_kept, 0);
@@ -239,7 +239,7 @@ TEST_F(FileIoTest, UnreadableInChosenSetFallsBackToLatin1) {
     write_bytes(path("latin1.txt"), "caf\xE9");
     for (const char *chosen : {"UTF-8", "NO-SUCH-SET"}) {
         DocPtr fi = doc_for(path("latin1.txt"), chosen, 1);
-        ASSERT_EQ(file_open_real(view(), fi.get()), 0);
+        ASSERT_EQ(open_into(fi.get()), 0);
         EXPECT_EQ(text(), "café");
         EXPECT_STREQ(fi->charset, "ISO-8859-1");
         EXPECT_EQ(fi->forced, 0);
@@ -252,7 +252,7 @@ TEST_F(FileIoTest, ObsoleteUtf8FormsAreReadAsLatin1) {
     write_bytes(path("old.txt"), "a\xFA\x90\x80\x90\x90"
                                  "b");
     DocPtr fi = doc_for(path("old.txt"), "UTF-8", 1);
-    ASSERT_EQ(file_open_real(view(), fi.get()), 0);
+    ASSERT_EQ(open_into(fi.get()), 0);
     EXPECT_EQ(text(), "aú\u0090\u0080\u0090\u0090b");
     EXPECT_STREQ(fi->charset, "ISO-8859-1");
     EXPECT_EQ(fi->forced, 0);
@@ -261,7 +261,7 @@ TEST_F(FileIoTest, ObsoleteUtf8FormsAreReadAsLatin1) {
 TEST_F(FileIoTest, MissingFileStartsEmptyDocument) {
     set_text("old text");
     DocPtr fi = doc_for(path("new-name.txt"));
-    ASSERT_EQ(file_open_real(view(), fi.get()), 0);
+    ASSERT_EQ(open_into(fi.get()), 0);
     EXPECT_EQ(text(), "");
     EXPECT_EQ(fi->lineend, LINEEND_LF);
     EXPECT_STREQ(fi->charset, "UTF-8");
@@ -271,23 +271,27 @@ TEST_F(FileIoTest, MissingFileStartsEmptyDocument) {
     EXPECT_FALSE(g_file_test(path("new-name.txt").c_str(), G_FILE_TEST_EXISTS));
 }
 
-// Files opened and saved go to the desktop's list of recent files; a name not yet written
-// does not.
+// Files opened and saved go to the desktop's list of recent files once shown; a name not yet
+// written does not, nor a file given up before it was shown.
 TEST_F(FileIoTest, OpenedAndSavedFilesAreRecent) {
     write_bytes(path("opened.txt"), "text\n");
-    ASSERT_EQ(file_open_real(view(), doc_for(path("opened.txt")).get()), 0);
-    ASSERT_EQ(file_open_real(view(), doc_for(path("not-yet.txt")).get()), 0);
+    write_bytes(path("given-up.txt"), "text\n");
+    ASSERT_EQ(open_into(doc_for(path("given-up.txt")).get()), 0);
+    ASSERT_EQ(open_into(doc_for(path("opened.txt")).get()), 0);
+    ASSERT_TRUE(run_until([&] { return recent_list_has(path("opened.txt")); }));
+    ASSERT_EQ(open_into(doc_for(path("not-yet.txt")).get()), 0);
     EXPECT_FALSE(recent_list_has(path("not-yet.txt")));
     ASSERT_EQ(file_save_real(view(), doc_for(path("saved.txt")).get()), 0);
     EXPECT_TRUE(run_until(
         [&] { return recent_list_has(path("opened.txt")) && recent_list_has(path("saved.txt")); }));
     EXPECT_FALSE(recent_list_has(path("not-yet.txt")));
+    EXPECT_FALSE(recent_list_has(path("given-up.txt")));
 }
 
 TEST_F(FileIoTest, EmptyFileKeepsChosenSet) {
     write_bytes(path("empty.txt"), "");
     DocPtr fi = doc_for(path("empty.txt"), "KOI8-R", 1);
-    ASSERT_EQ(file_open_real(view(), fi.get()), 0);
+    ASSERT_EQ(open_into(fi.get()), 0);
     EXPECT_STREQ(fi->charset, "KOI8-R");
     EXPECT_EQ(fi->forced, 1);
 }
@@ -297,7 +301,7 @@ TEST_F(FileIoTest, ZeroByteCutsTextWithWarning) {
     write_bytes(path("zero.bin"), std::string("abc\0def", 7));
     auto seen = answer_next_dialog(GTK_RESPONSE_CANCEL);
     DocPtr fi = doc_for(path("zero.bin"));
-    ASSERT_EQ(file_open_real(view(), fi.get()), 0);
+    ASSERT_EQ(open_into(fi.get()), 0);
     EXPECT_EQ(text(), "abc");
     ASSERT_TRUE(seen->seen);
     EXPECT_NE(seen->text.find("zero byte"), std::string::npos) << seen->text;
@@ -326,7 +330,7 @@ TEST_F(FileIoTest, UnreadablePathsFailWithMessage) {
         DocPtr fi = doc_for(c.path, "KOI8-R", 1);
         fi->lineend = LINEEND_CR;
         auto seen = answer_next_dialog(GTK_RESPONSE_CANCEL);
-        EXPECT_EQ(file_open_real(view(), fi.get()), -1) << c.path;
+        EXPECT_EQ(open_into(fi.get()), -1) << c.path;
         ASSERT_TRUE(seen->seen) << c.path;
         EXPECT_NE(seen->text.find(c.message_part), std::string::npos) << seen->text;
         EXPECT_EQ(text(), "kept");
@@ -349,7 +353,7 @@ TEST_F(FileIoTest, FileInAFolderWithoutSearchPermissionIsReported) {
     {
         FilePermissionsAsUser user;
         user.begin();
-        result = file_open_real(view(), fi.get());
+        result = open_into(fi.get());
     }
     chmod(path("locked").c_str(), 0755);
     EXPECT_EQ(result, -1);

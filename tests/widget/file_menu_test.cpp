@@ -180,10 +180,11 @@ TEST_F(FileMenuTest, ReloadReadsTheFileAgain) {
 TEST_F(FileMenuTest, RecentFilesOpensTheChosenFile) {
     write_file(path("first.txt"), "first\n");
     write_file(path("second.txt"), "second\n");
+    // Each shown before the next one replaces it, which would drop its use.
     ASSERT_TRUE(open_document(path("first.txt")));
+    ASSERT_TRUE(run_until([&] { return recent_list_has(path("first.txt")); }));
     ASSERT_TRUE(open_document(path("second.txt")));
-    ASSERT_TRUE(run_until(
-        [&] { return recent_list_has(path("first.txt")) && recent_list_has(path("second.txt")); }));
+    ASSERT_TRUE(run_until([&] { return recent_list_has(path("second.txt")); }));
     show_file_menu();
     ASSERT_TRUE(run_until([&] { return recent_item("first.txt") && recent_item("second.txt"); }));
 

@@ -1,43 +1,30 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// Large files go into the buffer in two steps, their first screen drawn first: the document
-// they leave, and the input that comes meanwhile, are those of a load in one piece.
+// Large files go into the buffer in steps, their first screen drawn first: the document they
+// leave, and the input that comes meanwhile, are those of a load in one piece.
 #include "app/commands.h"
+#include "app/document.h"
 #include "base/gptr.h"
 #include "file/file.h"
 #include "support/editor_fixture.h"
 #include "support/files.h"
+#include "support/large_text.h"
+#include "support/watchdog.h"
+#include "view/undo.h"
 
+#include <cstring>
 #include <functional>
 #include <gdk/gdkkeysyms.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
 class FirstScreenTest : public EditorTest {
   protected:
     std::string path(const std::string &name) { return temp_dir() + "/" + name; }
-    void prefetch_at_start(const std::string &file) {
-        DocumentInfoPtr fi(document_info_new());
-        fi->path.assign(file.c_str());
-        file_prefetch(fi.get());
-    }
 };
-
-// Lines of changing length, some with characters beyond ASCII that Latin-1 holds, exactly
-// size bytes of UTF-8 with LF line breaks.
-std::string sample_text(gsize size) {
-    std::string text;
-    text.reserve(size + 100);
-    for (int n = 0; text.size() < size; n++)
-        text += "line " + std::to_string(n) + (n % 3 ? " café " : " ") +
-                std::string(gsize(n % 70), 'x') + "\n";
-    text.resize(size);
-    // The cut may leave half a character.
-    while (!g_utf8_validate(text.data(), gssize(text.size()), nullptr))
-        text.back() = 'y';
-    return text;
-}
 
 // The file's bytes for text, in the set given and with each LF written as eol.
 std::string file_bytes_for(const std::string &text, const char *charset, const char *eol) {
@@ -140,11 +127,6 @@ TEST_F(FirstScreenLoadTest, HundredMegabytes) {
                    at_start);
 }
 
-void cb_changed_once(GtkTextBuffer *buffer, std::function<void()> *change) {
-    g_signal_handlers_disconnect_by_func(buffer, gpointer(cb_changed_once), change);
-    (*change)();
-}
-
 // The file named at start-up changes while its first screen is shown, before the rest is read:
 // the document is the file as it is then.
 TEST_F(FirstScreenTest, AFileChangedWhileItsStartIsShownIsReadAgain) {
@@ -166,7 +148,7 @@ TEST_F(FirstScreenTest, AFileChangedWhileItsStartIsShownIsReadAgain) {
         SCOPED_TRACE(c.what);
         write_file(file, before);
         prefetch_at_start(file);
-        g_signal_connect(buffer(), "changed", G_CALLBACK(cb_changed_once), &c.change);
+        at_next_change(buffer(), &c.change);
         ASSERT_TRUE(open_document(file));
         EXPECT_TRUE(text() == c.want) << "the buffer holds " << text().size() << " bytes";
         EXPECT_EQ(cursor_offset(), 0);
@@ -176,23 +158,194 @@ TEST_F(FirstScreenTest, AFileChangedWhileItsStartIsShownIsReadAgain) {
     }
 }
 
-// Keys that come while the rest of the text goes in are typed after it, in the order they
-// came, where the cursor is then: at the start.
-TEST_F(FirstScreenTest, KeysDuringTheLoadArriveAfterIt) {
-    const std::string text = sample_text(FILE_FIRST_SCREEN_FROM + 1000);
+void cb_inserted(GtkTextBuffer *, GtkTextIter *, gchar *text, gint len,
+                 std::vector<std::string> *pieces) {
+    pieces->emplace_back(text, gsize(len));
+}
+
+// A document with lines too wide for the view, which cuts them into runs, goes in by whole
+// lines: the view lays a line out once, not once more with each piece of it.
+TEST_F(FirstScreenTest, LinesTooWideGoInWhole) {
+    const std::string want = sample_text(gsize(100) << 10) + std::string(gsize(3) << 19, 'w') +
+                             "\n" + sample_text(gsize(3) << 20);
+    const std::string file = path("wide.txt");
+    write_file(file, want);
+    std::vector<std::string> pieces;
+    const gulong handler =
+        g_signal_connect(buffer(), "insert-text", G_CALLBACK(cb_inserted), &pieces);
+    ASSERT_TRUE(start_open(file));
+    type_text("ab"); // at the top, while the rest goes in
+    ASSERT_TRUE(finish_load());
+    g_signal_handler_disconnect(buffer(), handler);
+    EXPECT_TRUE(text() == "ab" + want);
+    EXPECT_EQ(gtk_text_view_get_wrap_mode(GTK_TEXT_VIEW(view())), GTK_WRAP_CHAR);
+    ASSERT_GT(pieces.size(), 4u);
+    std::string in;
+    for (gsize i = 0; i < pieces.size(); i++) {
+        if (pieces[i] == "a" || pieces[i] == "b")
+            continue;
+        in += pieces[i];
+        // The first screen may end inside a line; the pieces after it end where lines do.
+        if (i > 0 && in.size() < want.size()) {
+            EXPECT_EQ(pieces[i].back(), '\n') << "piece " << i << " of " << pieces[i].size();
+        }
+    }
+    EXPECT_TRUE(in == want);
+    set_text("");
+}
+
+// A key press and its release, as queue_key puts them.
+struct Key {
+    guint keyval;
+    guint modifiers = 0;
+};
+
+std::vector<Key> typed(const std::string &text) {
+    std::vector<Key> keys;
+    for (char c : text)
+        keys.push_back({c == '\n' ? guint(GDK_Return) : gdk_unicode_to_keyval(guchar(c))});
+    return keys;
+}
+
+std::vector<Key> operator+(std::vector<Key> a, const std::vector<Key> &b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+std::vector<Key> times(int n, Key key) {
+    return std::vector<Key>(gsize(n), key);
+}
+
+// What the keys leave, compared whole.
+struct Outcome {
+    std::string text, saved;
+    gint cursor = 0, bound = 0;
+    bool modified = false;
+    std::vector<std::string> history; // the text and cursor after each Undo, in turn
+    bool operator==(const Outcome &o) const {
+        return text == o.text && saved == o.saved && cursor == o.cursor && bound == o.bound &&
+               modified == o.modified && history == o.history;
+    }
+};
+
+std::string digest_of(const std::string &text) {
+    GCharPtr sum(g_compute_checksum_for_data(
+        G_CHECKSUM_MD5, reinterpret_cast<const guchar *>(text.data()), text.size()));
+    return sum.get();
+}
+
+class LoadInputTest : public FirstScreenTest {
+  protected:
+    void queue(const std::vector<Key> &keys) {
+        for (const Key &k : keys)
+            queue_key(k.keyval, k.modifiers);
+    }
+    Outcome outcome(const std::string &file) {
+        Outcome o;
+        o.text = text();
+        o.saved = digest_of(file_bytes(file));
+        GtkTextIter insert, bound;
+        gtk_text_buffer_get_iter_at_mark(buffer(), &insert, gtk_text_buffer_get_insert(buffer()));
+        gtk_text_buffer_get_iter_at_mark(buffer(), &bound,
+                                         gtk_text_buffer_get_selection_bound(buffer()));
+        o.cursor = gtk_text_iter_get_offset(&insert);
+        o.bound = gtk_text_iter_get_offset(&bound);
+        o.modified = gtk_text_buffer_get_modified(buffer());
+        for (int steps = 0; item_sensitive("/Edit/Undo") && steps < 100; steps++) {
+            undo_undo(buffer());
+            o.history.push_back(digest_of(text()) + " " + std::to_string(cursor_offset()));
+        }
+        return o;
+    }
+    // The keys sent once the whole text is in, or while it goes in: queued at its first screen
+    // (first) or as its first piece goes in.
+    enum When { AFTER, AT_FIRST_SCREEN, AT_FIRST_PIECE };
+    Outcome run(const std::string &file, const std::string &bytes, const std::vector<Key> &keys,
+                When when) {
+        write_file(file, bytes);
+        set_text("");
+        EXPECT_TRUE(start_open(file));
+        EXPECT_TRUE(when == AFTER || document_loading());
+        if (when == AFTER) {
+            EXPECT_TRUE(finish_load());
+        }
+        std::function<void()> send = [&] { queue(keys); };
+        if (when == AT_FIRST_PIECE)
+            at_next_change(buffer(), &send);
+        else
+            queue(keys);
+        EXPECT_TRUE(finish_load());
+        flush();
+        EXPECT_FALSE(document_loading());
+        return outcome(file);
+    }
+};
+
+// Each sequence of keys leaves the document, its history and the file as it would after the
+// whole text is in, whenever the keys come.
+TEST_F(LoadInputTest, KeysDuringTheLoadActAsAfterIt) {
+    watchdog_allow(600); // some 20 loads, slow under the sanitizers
+    const std::string bytes = sample_text(gsize(3) << 20);
     const std::string file = path("keys.txt");
-    write_file(file, text);
-    for (guint keyval : {GDK_x, GDK_y, GDK_z})
-        queue_key(keyval);
-    ASSERT_TRUE(open_document(file));
-    EXPECT_TRUE(this->text() == text) << "a key was handled before the text was in";
-    flush();
-    EXPECT_TRUE(this->text() == "xyz" + text);
-    EXPECT_EQ(cursor_offset(), 3);
-    EXPECT_EQ(title(), "*keys.txt");
-    on_edit_undo();
-    EXPECT_TRUE(this->text() == text);
-    EXPECT_FALSE(gtk_text_buffer_get_modified(buffer()));
+    const Key down{GDK_Down}, page_down{GDK_Page_Down};
+    struct Case {
+        const char *what;
+        std::vector<Key> keys;
+    } cases[] = {
+        {"typing at the top", typed("abc d")},
+        {"moves inside the shown part", times(3, down) + times(5, {GDK_Right}) + typed("x") +
+                                            times(2, {GDK_Down, GDK_SHIFT_MASK}) + typed("y")},
+        {"Page Down past the first screen", times(90, page_down) + typed("p")},
+        {"Ctrl+End", std::vector<Key>{{GDK_End, GDK_CONTROL_MASK}} + typed("e")},
+        {"Ctrl+F with the needle and Return",
+         std::vector<Key>{{GDK_f, GDK_CONTROL_MASK}} + typed("line 12345 \nX")},
+        {"Ctrl+J with a line", std::vector<Key>{{GDK_j, GDK_CONTROL_MASK}} + typed("5\nJ")},
+        {"Ctrl+S", typed("s") + std::vector<Key>{{GDK_s, GDK_CONTROL_MASK}} + typed("t")},
+        {"Ctrl+A", typed("a") + std::vector<Key>{{GDK_a, GDK_CONTROL_MASK}} + typed("b")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome after = run(file, bytes, c.keys, AFTER);
+        for (When when : {AT_FIRST_SCREEN, AT_FIRST_PIECE}) {
+            SCOPED_TRACE(when == AT_FIRST_SCREEN ? "at the first screen" : "at the first piece");
+            const Outcome during = run(file, bytes, c.keys, when);
+            EXPECT_TRUE(during == after)
+                << "cursor " << during.cursor << "/" << after.cursor << ", bound " << during.bound
+                << "/" << after.bound << ", steps " << during.history.size() << "/"
+                << after.history.size() << ", text " << (during.text == after.text) << ", saved "
+                << (during.saved == after.saved);
+        }
+    }
+}
+
+// A key that needs nothing of the rest is handled before the rest is in.
+TEST_F(LoadInputTest, TypingAtTheTopIsHandledAtOnce) {
+    const std::string bytes = sample_text(gsize(4) << 20);
+    const std::string file = path("typing.txt");
+    write_file(file, bytes);
+    ASSERT_TRUE(start_open(file));
+    queue(typed("ab"));
+    ASSERT_TRUE(run_until([&] { return text().rfind("ab", 0) == 0; }));
+    EXPECT_TRUE(document_loading()) << "typed only once the whole text was in";
+    ASSERT_TRUE(finish_load());
+    EXPECT_TRUE(text() == "ab" + bytes);
+}
+
+// Files whose size the system does not know (0) or tells wrongly (a page) are read to their
+// end.
+TEST_F(FirstScreenTest, ProcFilesOpenWithTheirText) {
+    ASSERT_TRUE(open_document("/proc/self/status"));
+    EXPECT_EQ(text().rfind("Name:", 0), 0u) << text();
+    const char *sys = "/sys/devices/system/cpu/online";
+    gchar *contents = nullptr;
+    if (!g_file_get_contents(sys, &contents, nullptr, nullptr))
+        return; // no such file in this system
+    GCharPtr online(contents);
+    struct stat st = {};
+    ASSERT_EQ(stat(sys, &st), 0);
+    ASSERT_NE(gsize(st.st_size), strlen(online.get())) << "told rightly: nothing to test";
+    ASSERT_TRUE(open_document(sys));
+    EXPECT_EQ(text(), online.get());
 }
 
 TEST(FirstScreenBytes, ThePieceEndsAtALineOrACharacter) {

@@ -55,7 +55,7 @@ class LonglineTest : public EditorTest {
         g_file_set_contents(path.c_str(), bytes.data(), gssize(bytes.size()), nullptr);
         DocumentInfoPtr fi(document_info_new());
         fi->path = g_strdup(path.c_str());
-        if (file_open_real(view(), fi.get()) != 0)
+        if (open_into(fi.get()) != 0)
             return false;
         document_info_make_current(std::move(fi));
         return true;
