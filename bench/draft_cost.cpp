@@ -232,9 +232,10 @@ int main(int argc, char **argv) {
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
     create_window();
 
-    std::printf("One draft taken, the worst of %d rounds: the longest main-loop stall (goal: < 50 ms"
-                " at 20 MB), the main thread's cpu and the memory added\n",
-                rounds);
+    std::printf(
+        "One draft taken, the worst of %d rounds: the longest main-loop stall (goal: < 50 ms"
+        " at 20 MB), the main thread's cpu and the memory added\n",
+        rounds);
     for (size_t mb : {1, 20, 100}) {
         load(make_text(mb * 1000 * 1000));
         Cost kept, bare;
