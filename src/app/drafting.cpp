@@ -47,6 +47,7 @@ struct DraftingState {
     bool writing = false;      // a worker writes a draft, from the start of its copy on
     bool due = false;          // a draft is to be taken once the one being written is done
     std::shared_ptr<Job> copy; // the job whose text is being copied
+    gint64 step_us = COPY_STEP_US;
 };
 
 DraftingState drafting;
@@ -139,7 +140,7 @@ gboolean cb_copy_step(gpointer) {
         const TextcopySink sink{
             [&job](gint64 until) { return job.text.wait_room(0, until); },
             [&job](GCharPtr slice) { job.text.push(0, BytePiece(std::move(slice))); }};
-        const bool complete = textcopy_step(COPY_STEP_US, sink);
+        const bool complete = textcopy_step(drafting.step_us, sink);
         if (textcopy_edit_bytes() > COPY_EDIT_BYTES) {
             drafting.copy_idle = 0; // removed by the return
             abandon_copy();
@@ -303,4 +304,8 @@ void drafting_hold(bool held) {
 
 bool drafting_busy() {
     return drafting.timer || drafting.copy_idle || drafting.writing || drafting.due;
+}
+
+void drafting_set_step(gint64 budget_us) {
+    drafting.step_us = budget_us;
 }

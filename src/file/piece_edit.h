@@ -7,9 +7,9 @@
 #include <string>
 
 struct PieceEdit {
-    gsize piece = 0;     // the n-th piece handed on
-    glong at = 0;        // characters before the edit in the piece, as the edits before left it
-    glong removed = 0;   // characters removed from there
+    gsize piece = 0;      // the n-th piece handed on
+    glong at = 0;         // characters before the edit in the piece, as the edits before left it
+    glong removed = 0;    // characters removed from there
     std::string inserted; // UTF-8 put in their place
 };
 

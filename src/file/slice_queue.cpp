@@ -17,9 +17,8 @@ constexpr auto STOP_CHECK = std::chrono::milliseconds(50);
 
 bool SliceQueue::next(BytePiece &piece) {
     std::unique_lock<std::mutex> held(lock_);
-    while (!changed_.wait_for(held, STOP_CHECK, [&] {
-        return !pieces_.empty() || ended_ == wanted_ || abandoned_;
-    }))
+    while (!changed_.wait_for(held, STOP_CHECK,
+                              [&] { return !pieces_.empty() || ended_ == wanted_ || abandoned_; }))
         if (worker_cancelled())
             return false;
     if (pieces_.empty())
