@@ -5,6 +5,7 @@
 #include "app/drafting.h"
 #include "base/gptr.h"
 #include "file/draft.h"
+#include "support/draft_support.h"
 #include "support/editor_fixture.h"
 #include "support/files.h"
 #include "view/textcopy.h"
@@ -40,17 +41,10 @@ class DraftCopyTest : public EditorTest {
   protected:
     void SetUp() override {
         EditorTest::SetUp();
-        static bool attached = false;
-        if (!attached)
-            drafting_init(buffer());
-        attached = true;
+        folder_ = drafts_kept_in_empty_folder(buffer());
+        ASSERT_FALSE(folder_.empty());
         // A slice a step, so that the test edits between the steps.
         drafting_set_step(0);
-        GErrorOut error;
-        folder_ = statedir_folder("drafts", error.out());
-        ASSERT_FALSE(folder_.empty());
-        for (const std::string &name : folder_names(folder_.path))
-            g_unlink((folder_.path + "/" + name).c_str());
     }
     void TearDown() override {
         gtk_text_buffer_set_modified(buffer(), FALSE);
@@ -109,9 +103,7 @@ TEST_F(DraftCopyTest, EditsDuringTheCopyAreInTheDraft) {
              delete_range(copied + 10, copied + 5000);
          }},
         {"a paste into the written part too long to hold as an edit",
-         [](gint copied, gint) {
-             insert_at(copied / 2, sample_text(5 << 20));
-         }},
+         [](gint copied, gint) { insert_at(copied / 2, sample_text(5 << 20)); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.where);
