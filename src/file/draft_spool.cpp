@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
 #include <unistd.h>
 
 DraftSpool::~DraftSpool() {
@@ -88,9 +89,13 @@ StateFile DraftSpool::write_draft(const DraftMeta &meta, std::vector<PieceEdit> 
     }
     DraftText text = [&](const std::function<bool(const gchar *, gsize)> &take) {
         auto edit = edits.cbegin();
-        for (gsize i = 0; i < spans_.size() && !worker_cancelled(); i++)
+        for (gsize i = 0; i < spans_.size() && !worker_cancelled(); i++) {
             if (!piece(i, edit) || !take(bytes.data(), bytes.size()))
                 return;
+            // The text is on the disk once beside the draft at the most, not twice.
+            fallocate(fd_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, spans_[i].at,
+                      off_t(spans_[i].size));
+        }
     };
     StateFile temp;
     if (read_error == 0)
