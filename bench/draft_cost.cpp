@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// What keeping drafts costs the editor: the longest stall of the main loop while one draft of a
-// 1, 20 and 100 MB document is taken, beside a bare draft fetched and written in one piece in
-// the main thread; and typing into a 20 MB document with drafts on, beside drafts off.
+// What keeping drafts costs the editor: the longest stall of the main loop, the memory added
+// and the main thread's processor time while one draft of a 1, 20 and 100 MB document is
+// taken, beside a bare draft fetched and written in one piece in the main thread; and typing
+// into a 20 MB document with drafts on, beside drafts off.
 //   bench/run-drafts.sh cost [BUILD_DIR] [ROUNDS]
 #include "app/drafting.h"
 #include "app/startup.h"
@@ -15,7 +16,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <fstream>
 #include <gdk/gdkkeysyms.h>
 #include <glib/gstdio.h>
 #include <string>
@@ -36,6 +39,20 @@ void load(const std::string &text) {
     flush();
 }
 
+double cpu_seconds(clockid_t clock) {
+    struct timespec ts;
+    clock_gettime(clock, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+long status_kb(const char *field) {
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(field, 0) == 0)
+            return std::stol(line.substr(strlen(field)));
+    return -1;
+}
+
 // A timer that notes the longest gap between its runs: how long the loop was held up.
 struct StallMeter {
     gint64 last = 0;
@@ -49,8 +66,25 @@ struct StallMeter {
     }
 };
 
-// Runs the loop, measuring, until done() holds; returns the longest stall in milliseconds.
-template <typename Done> double longest_stall(Done done) {
+// What one draft cost: the longest stall and the main thread's processor time (ms), and the
+// peak resident memory above what was resident before (MB).
+struct Cost {
+    double stall = 0, cpu = 0, memory = 0;
+    void keep_worst(const Cost &c) {
+        stall = std::max(stall, c.stall);
+        cpu = std::max(cpu, c.cpu);
+        memory = std::max(memory, c.memory);
+    }
+};
+
+// Runs the loop, measuring, until done() holds.
+template <typename Done> Cost measure_until(Done done) {
+    const long resident = status_kb("VmRSS:");
+    {
+        std::ofstream peak("/proc/self/clear_refs");
+        peak << "5"; // the peak starts again from what is resident now
+    }
+    const double cpu = cpu_seconds(CLOCK_THREAD_CPUTIME_ID);
     StallMeter meter;
     meter.last = g_get_monotonic_time();
     const guint id = g_timeout_add_full(G_PRIORITY_HIGH, 1, StallMeter::tick, &meter, nullptr);
@@ -58,13 +92,17 @@ template <typename Done> double longest_stall(Done done) {
         gtk_main_iteration_do(TRUE);
     g_source_remove(id);
     StallMeter::tick(&meter);
-    return double(meter.longest) / 1000.0;
+    Cost c;
+    c.stall = double(meter.longest) / 1000.0;
+    c.cpu = (cpu_seconds(CLOCK_THREAD_CPUTIME_ID) - cpu) * 1000.0;
+    c.memory = double(status_kb("VmHWM:") - resident) / 1024.0;
+    return c;
 }
 
 // One change at the end, then the loop runs until the draft holding it is on the disk. The
 // stall is measured from shortly before the draft is due, so the change's own redraw is left
 // out.
-double draft_stall() {
+Cost draft_cost() {
     GtkTextBuffer *buffer = pub->mw->buffer;
     g_unlink(own_draft().c_str());
     GtkTextIter end;
@@ -75,13 +113,13 @@ double draft_stall() {
         flush();
         g_usleep(1000);
     }
-    const double stall = longest_stall([] { return !drafting_busy(); });
+    const Cost cost = measure_until([] { return !drafting_busy(); });
     gtk_text_buffer_set_modified(buffer, FALSE);
-    return stall;
+    return cost;
 }
 
 // The same draft fetched and written in one piece inside the main loop.
-double bare_stall() {
+Cost bare_cost() {
     const std::string file = own_draft() + ".bare";
     bool done = false;
     auto write_once = [](gpointer data) -> gboolean {
@@ -95,9 +133,9 @@ double bare_stall() {
     };
     std::pair<const std::string *, bool *> args{&file, &done};
     g_timeout_add(50, write_once, &args);
-    const double stall = longest_stall([&] { return done; });
+    const Cost cost = measure_until([&] { return done; });
     g_unlink(file.c_str());
-    return stall;
+    return cost;
 }
 
 guint keycode_for(guint keyval) {
@@ -138,12 +176,6 @@ struct Timing {
     double cpu = 0;
     double process_cpu = 0;
 };
-
-double cpu_seconds(clockid_t clock) {
-    struct timespec ts;
-    clock_gettime(clock, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
 
 // Typing in the middle of the document, so that edits fall inside the part already copied.
 Timing type_into(const std::string &document, size_t *drafts) {
@@ -200,16 +232,22 @@ int main(int argc, char **argv) {
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
     create_window();
 
-    std::printf("Longest main-loop stall while one draft is taken (goal: < 50 ms at 20 MB)\n");
+    std::printf(
+        "One draft taken, the worst of %d rounds: the longest main-loop stall (goal: < 50 ms"
+        " at 20 MB), the main thread's cpu and the memory added\n",
+        rounds);
     for (size_t mb : {1, 20, 100}) {
         load(make_text(mb * 1000 * 1000));
-        double kept = 0, bare = 0;
+        Cost kept, bare;
         for (int r = 0; r < rounds; r++) {
-            kept = std::max(kept, draft_stall());
-            bare = std::max(bare, bare_stall());
+            kept.keep_worst(draft_cost());
+            bare.keep_worst(bare_cost());
         }
-        std::printf("  %3zu MB: drafts %7.1f ms   bare fetch and write in the main loop %7.1f ms\n",
-                    mb, kept, bare);
+        std::printf("  %3zu MB: drafts %7.1f ms stall %7.1f ms cpu %+7.1f MB"
+                    "   bare fetch and write in the main loop %7.1f ms %7.1f ms cpu %+7.1f MB"
+                    "   memory drafts / bare %.3f\n",
+                    mb, kept.stall, kept.cpu, kept.memory, bare.stall, bare.cpu, bare.memory,
+                    kept.memory / bare.memory);
     }
 
     const std::string document = make_text(20 * 1000 * 1000);

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The draft is taken in three stages, so that a large document never stalls the editor: a
-// timer after the first change not yet drafted, a copy of the text in short steps between
-// events (view/textcopy), and the writing of the bytes in a worker thread.
+// The draft is taken in stages, so that a large document never stalls the editor nor is held
+// twice: a timer after the first change not yet drafted, then a copy of the text in short steps
+// between events (view/textcopy), each slice handed to a worker thread that writes it away as
+// it comes and, once the copy is over, writes the draft with the edits made meanwhile.
 #include "app/drafting.h"
 
 #include "app/drafting_write.h"
@@ -14,6 +15,7 @@
 #include "view/priority.h"
 #include "view/textcopy.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -24,6 +26,9 @@ namespace {
 
 constexpr guint DRAFT_DELAY_MS = 1500;
 constexpr gint64 COPY_STEP_US = 8000;
+// Edits of the part already handed on that a copy holds at most; past this (a large paste into
+// it), the copy starts again rather than hold them.
+constexpr gsize COPY_EDIT_BYTES = 4 << 20;
 
 using Job = DraftingJob;
 
@@ -36,11 +41,13 @@ struct DraftingState {
     bool failure_reported = false;
     guint timer = 0;
     guint copy_idle = 0;
-    guint64 changes = 0;   // every change of the buffer, counted
-    guint64 taken = 0;     // changes held by the newest draft taken (written or on its way)
-    guint64 committed = 0; // changes held by the draft on disk
-    bool writing = false;
-    std::unique_ptr<Job> pending; // taken while another one was being written
+    guint64 changes = 0;       // every change of the buffer, counted
+    guint64 taken = 0;         // changes held by the newest draft taken (written or on its way)
+    guint64 committed = 0;     // changes held by the draft on disk
+    bool writing = false;      // a worker writes a draft, from the start of its copy on
+    bool due = false;          // a draft is to be taken once the one being written is done
+    std::shared_ptr<Job> copy; // the job whose text is being copied
+    gint64 step_us = COPY_STEP_US;
 };
 
 DraftingState drafting;
@@ -98,72 +105,106 @@ DraftMeta current_meta() {
     return meta;
 }
 
-void start_write(std::unique_ptr<Job> job);
+void start_copy();
 
-void written(const Job &job, bool ok, const GError *error) {
+void abandon_copy();
+
+void written(const Job &job) {
     drafting.writing = false;
-    if (ok)
-        drafting.committed = job.changes;
-    else
-        report_failure(error->message);
-    if (drafting.pending)
-        start_write(std::move(drafting.pending));
+    if (drafting.copy.get() == &job)
+        abandon_copy(); // the worker failed before the copy was over
+    if (job.complete)
+        drafting.committed = std::max(drafting.committed, job.changes);
+    else if (!job.ok)
+        report_failure(job.error ? job.error->message : g_strerror(EIO));
+    if (drafting.due) {
+        drafting.due = false;
+        start_copy();
+    }
 }
 
-struct Write {
-    std::unique_ptr<Job> job;
-    bool ok = false;
-    GErrorOut error;
-};
-
-void start_write(std::unique_ptr<Job> job) {
-    if (drafting.writing) {
-        drafting.pending = std::move(job);
-        return;
-    }
-    drafting.writing = true;
-    auto write = std::make_shared<Write>();
-    write->job = std::move(job);
-    // The program's: a draft is written whatever document is current once it ends.
-    worker_run(
-        "draft", WORKER_FOR_PROGRAM,
-        [write] { write->ok = drafting_write_job(*write->job, write->error.out()); },
-        [write] { written(*write->job, write->ok, write->error.get()); });
+// Gives up the copy under way, whose worker then writes nothing.
+void abandon_copy() {
+    if (drafting.copy_idle)
+        g_source_remove(drafting.copy_idle);
+    drafting.copy_idle = 0;
+    textcopy_abort();
+    if (drafting.copy)
+        drafting.copy->text.abandon();
+    drafting.copy.reset();
 }
 
 gboolean cb_copy_step(gpointer) {
+    Job &job = *drafting.copy;
     try {
-        if (!textcopy_step(COPY_STEP_US))
+        const TextcopySink sink{
+            [&job](gint64 until) { return job.text.wait_room(0, until); },
+            [&job](GCharPtr slice) { job.text.push(0, BytePiece(std::move(slice))); }};
+        const bool complete = textcopy_step(drafting.step_us, sink);
+        if (textcopy_edit_bytes() > COPY_EDIT_BYTES) {
+            drafting.copy_idle = 0; // removed by the return
+            abandon_copy();
+            drafting.due = true; // once the worker has let this one go
+            return FALSE;
+        }
+        if (!complete)
             return TRUE;
+        job.meta = current_meta();
+        job.edits = textcopy_finish();
+        job.changes = drafting.taken = drafting.changes;
+        job.generation = drafting_write_generation();
+        job.text.end_pass(0);
         drafting.copy_idle = 0;
-        auto job = std::make_unique<Job>();
-        job->folder = drafting.folder;
-        job->owner = statedir_own_stamp();
-        job->meta = current_meta();
-        job->pieces = textcopy_take();
-        job->changes = drafting.taken = drafting.changes;
-        job->generation = drafting_write_generation();
-        start_write(std::move(job));
+        drafting.copy.reset();
     } catch (const std::bad_alloc &) {
-        textcopy_abort();
-        drafting.copy_idle = 0;
+        drafting.copy_idle = 0; // removed by the return
+        abandon_copy();
         report_failure(g_strerror(ENOMEM));
     }
     return FALSE;
 }
 
-gboolean cb_draft_timer(gpointer) {
-    drafting.timer = 0;
-    if (!document_modified() || drafting.changes == drafting.taken)
-        return FALSE;
+// The copy starts now and a worker writes the text as it comes.
+void start_copy() {
+    if (drafting.held || !document_modified() || drafting.changes == drafting.taken)
+        return;
+    if (drafting.writing) {
+        drafting.due = true;
+        return;
+    }
+    auto job = std::make_shared<Job>();
+    job->folder = drafting.folder;
+    job->owner = statedir_own_stamp();
+    GThread *main_thread = g_thread_self();
+    auto work = [job, main_thread] {
+        if (g_thread_self() == main_thread) {
+            // No thread to be had: the text cannot be written while it is given.
+            g_set_error_literal(job->error.out(), G_FILE_ERROR, G_FILE_ERROR_AGAIN,
+                                g_strerror(EAGAIN));
+            job->text.close();
+            return;
+        }
+        job->ok = drafting_write_job(*job, job->error.out());
+    };
+    // The program's: a draft is written whatever document is current once it ends.
+    if (!worker_run("draft", WORKER_FOR_PROGRAM, work, [job] { written(*job); }))
+        return;
+    drafting.writing = true;
+    drafting.copy = job;
     textcopy_start(drafting.buffer);
     // Not held up by the view's layout of a long text just loaded or pasted.
     drafting.copy_idle = g_idle_add_full(PRIORITY_AHEAD_OF_LAYOUT, cb_copy_step, nullptr, nullptr);
+}
+
+gboolean cb_draft_timer(gpointer) {
+    drafting.timer = 0;
+    start_copy();
     return FALSE;
 }
 
 void arm_timer() {
-    if (drafting.held || drafting.timer || drafting.copy_idle || drafting.changes == drafting.taken)
+    if (drafting.held || drafting.timer || drafting.copy_idle || drafting.due ||
+        drafting.changes == drafting.taken)
         return;
     if (folder().empty())
         return;
@@ -194,11 +235,9 @@ void buffer_slices(const std::function<bool(const gchar *, gsize)> &take) {
 void stop_taking() {
     if (drafting.timer)
         g_source_remove(drafting.timer);
-    if (drafting.copy_idle)
-        g_source_remove(drafting.copy_idle);
-    drafting.timer = drafting.copy_idle = 0;
-    textcopy_abort();
-    drafting.pending.reset();
+    drafting.timer = 0;
+    drafting.due = false;
+    abandon_copy();
 }
 
 } // namespace
@@ -240,7 +279,7 @@ bool drafting_bring_up_to_date(GError **error) {
     if (!document_modified() || drafting.folder.empty())
         return true;
     const bool current = drafting.committed == drafting.changes && !drafting.writing &&
-                         !drafting.pending && !drafting.copy_idle;
+                         !drafting.due && !drafting.copy_idle;
     if (current)
         return true;
     stop_taking();
@@ -264,5 +303,9 @@ void drafting_hold(bool held) {
 }
 
 bool drafting_busy() {
-    return drafting.timer || drafting.copy_idle || drafting.writing || drafting.pending;
+    return drafting.timer || drafting.copy_idle || drafting.writing || drafting.due;
+}
+
+void drafting_set_step(gint64 budget_us) {
+    drafting.step_us = budget_us;
 }

@@ -21,3 +21,5 @@ void drafting_hold(bool held);
 bool drafting_busy();
 // Stops watching the buffer (dropping what is under way), or starts again: for measurements.
 void drafting_set_attached(gboolean attached);
+// The main thread's time for each step of a draft's copy (0: a slice a step): for tests.
+void drafting_set_step(gint64 budget_us);

@@ -202,7 +202,7 @@ StateFile draft_file_for(const StateFolder &folder, const ProcessStamp &owner) {
 }
 
 StateFile draft_write_temp(const StateFolder &folder, const ProcessStamp &owner,
-                           const DraftMeta &meta, const DraftText &text, bool sync,
+                           const DraftMeta &meta, gsize length, const DraftText &text, bool sync,
                            GError **error) {
     StateFile temp{folder, std::string()};
     int fd = statedir_create_temp(folder, draft_file_for(folder, owner).name + ".", &temp.name);
@@ -211,14 +211,19 @@ StateFile draft_write_temp(const StateFolder &folder, const ProcessStamp &owner,
         statedir_set_file_error(error, saved, folder.path, _("cannot write the draft"));
         return StateFile();
     }
-    gsize length = 0;
-    text([&](const gchar *, gsize len) {
-        length += len;
-        return true;
-    });
     const std::string record = record_text(meta, length);
     bool ok = fdwrite_all(fd, record.data(), record.size());
-    text([&](const gchar *data, gsize len) { return ok = ok && fdwrite_all(fd, data, len); });
+    gsize written = 0;
+    text([&](const gchar *data, gsize len) {
+        ok = ok && fdwrite_all(fd, data, len);
+        written += len;
+        return ok;
+    });
+    // A text that came out otherwise than measured would be a damaged draft.
+    if (ok && written != length) {
+        ok = false;
+        errno = EIO;
+    }
     if (!fdwrite_finish(fd, ok, sync)) {
         const int saved = errno;
         statedir_remove(temp);
@@ -226,6 +231,17 @@ StateFile draft_write_temp(const StateFolder &folder, const ProcessStamp &owner,
         return StateFile();
     }
     return temp;
+}
+
+StateFile draft_write_temp(const StateFolder &folder, const ProcessStamp &owner,
+                           const DraftMeta &meta, const DraftText &text, bool sync,
+                           GError **error) {
+    gsize length = 0;
+    text([&](const gchar *, gsize len) {
+        length += len;
+        return true;
+    });
+    return draft_write_temp(folder, owner, meta, length, text, sync, error);
 }
 
 namespace {

@@ -49,6 +49,11 @@ StateFile draft_write_temp(const StateFolder &folder, const ProcessStamp &owner,
                            GError **error);
 StateFile draft_write_temp(const StateFolder &folder, const ProcessStamp &owner,
                            const DraftMeta &meta, const DraftText &text, bool sync, GError **error);
+// The same with the text's length in bytes known: text is called once, and a text of another
+// length fails the writing.
+StateFile draft_write_temp(const StateFolder &folder, const ProcessStamp &owner,
+                           const DraftMeta &meta, gsize length, const DraftText &text, bool sync,
+                           GError **error);
 // Puts a temporary file in place of the draft it was written for, atomically.
 bool draft_commit(const StateFile &temp, GError **error);
 // Both steps at once; with sync, the folder is flushed too.

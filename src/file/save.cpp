@@ -13,99 +13,17 @@
 #include "file/docio.h"
 #include "file/file.h"
 #include "file/recent_later.h"
+#include "file/slice_queue.h"
 #include "file/statedir.h"
 #include "view/indent.h"
 #include "view/textcopy.h"
 
 #include <cerrno>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
 #include <new>
 #include <string>
 #include <sys/stat.h>
 
 namespace {
-
-// Slices on their way to the writer at most: all the save holds of the text beside the buffer.
-constexpr gsize QUEUE_SLICES = 4;
-
-// The text on its way from the main thread, which takes it from the buffer slice by slice, to
-// the writer, which encodes and writes each slice as it comes. The writer may ask for the text
-// again from its start (a pass), as a rewrite in place does.
-class SliceQueue : public DocioTextSource {
-  public:
-    // The writer's side.
-    bool next(BytePiece &piece) override {
-        std::unique_lock<std::mutex> held(lock_);
-        changed_.wait(held, [&] { return !pieces_.empty() || ended_ == wanted_ || abandoned_; });
-        if (pieces_.empty())
-            return false;
-        piece = std::move(pieces_.front());
-        pieces_.pop_front();
-        changed_.notify_all();
-        return true;
-    }
-    void restart() override {
-        std::lock_guard<std::mutex> held(lock_);
-        wanted_++;
-        ended_ = -1;
-        pieces_.clear();
-        changed_.notify_all();
-    }
-    bool failed() const override {
-        std::lock_guard<std::mutex> held(lock_);
-        return abandoned_;
-    }
-    // The writer takes no more.
-    void close() {
-        std::lock_guard<std::mutex> held(lock_);
-        closed_ = true;
-        pieces_.clear();
-        changed_.notify_all();
-    }
-
-    // The main thread's side. False when the writer takes no more of this pass.
-    bool push(int pass, BytePiece piece) {
-        std::unique_lock<std::mutex> held(lock_);
-        changed_.wait(held, [&] { return pieces_.size() < QUEUE_SLICES || stale(pass); });
-        if (stale(pass))
-            return false;
-        pieces_.push_back(std::move(piece));
-        changed_.notify_all();
-        return true;
-    }
-    void end_pass(int pass) {
-        std::lock_guard<std::mutex> held(lock_);
-        if (!stale(pass))
-            ended_ = pass;
-        changed_.notify_all();
-    }
-    // The text cannot be given whole (no memory left): the writer fails.
-    void abandon() {
-        std::lock_guard<std::mutex> held(lock_);
-        abandoned_ = true;
-        pieces_.clear();
-        changed_.notify_all();
-    }
-    // The pass the writer wants after pass, or -1 once it is done.
-    int wait_for_writer(int pass) {
-        std::unique_lock<std::mutex> held(lock_);
-        changed_.wait(held, [&] { return stale(pass); });
-        return closed_ ? -1 : wanted_;
-    }
-
-  private:
-    bool stale(int pass) const { return closed_ || abandoned_ || wanted_ != pass; }
-
-    mutable std::mutex lock_;
-    std::condition_variable changed_;
-    std::deque<BytePiece> pieces_;
-    int wanted_ = 0;
-    int ended_ = -1;
-    bool closed_ = false;
-    bool abandoned_ = false;
-};
 
 struct SaveJob {
     std::string path;

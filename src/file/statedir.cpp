@@ -226,13 +226,15 @@ int statedir_open_at(const StateFolder &folder, const std::string &name, int fla
     return openat(folder.fd, name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
 }
 
-int statedir_create_temp(const StateFolder &folder, const std::string &prefix, std::string *name) {
+int statedir_create_temp(const StateFolder &folder, const std::string &prefix, std::string *name,
+                         bool readable) {
     static const char chars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     for (int tries = 0; tries < 100; tries++) {
         std::string candidate = prefix;
         for (int i = 0; i < 6; i++)
             candidate += chars[g_random_int_range(0, int(sizeof chars - 1))];
-        const int fd = statedir_open_at(folder, candidate, O_WRONLY | O_CREAT | O_EXCL);
+        const int fd =
+            statedir_open_at(folder, candidate, (readable ? O_RDWR : O_WRONLY) | O_CREAT | O_EXCL);
         if (fd >= 0) {
             // Written in one go, as a file opened for waiting writes would be.
             fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);

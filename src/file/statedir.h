@@ -40,9 +40,10 @@ void statedir_close(StateFolder &folder);
 // Opens name in the folder, never through a link and never waiting on a FIFO; flags as for
 // openat, a new file made with mode 0600. -1 with errno set.
 int statedir_open_at(const StateFolder &folder, const std::string &name, int flags);
-// Makes a new file named prefix and six random characters, open for writing; *name gets its
-// name. -1 with errno set.
-int statedir_create_temp(const StateFolder &folder, const std::string &prefix, std::string *name);
+// Makes a new file named prefix and six random characters, open for writing (and reading, with
+// readable); *name gets its name. -1 with errno set.
+int statedir_create_temp(const StateFolder &folder, const std::string &prefix, std::string *name,
+                         bool readable = false);
 // Renames from to to in the folder, replacing to; false with errno set.
 bool statedir_rename(const StateFolder &folder, const std::string &from, const std::string &to);
 // Removes the file; false with errno set (ENOENT when there was none).

@@ -7,41 +7,39 @@
 
 namespace {
 
-// Characters fetched by one slice: small enough that an edit inside a piece is cheap to apply.
+// Characters fetched by one slice: small enough that an edit inside a piece is cheap to make.
 constexpr gint CHUNK_CHARS = 64 * 1024;
 // Characters of a slice of the whole text taken at once.
 constexpr gint SLICE_CHARS = 1 << 20;
 
-struct Piece {
-    std::string bytes;
-    glong chars = 0;
-};
-
 struct CopyState {
     GtkTextBuffer *buffer = nullptr; // the buffer whose handlers are connected
     bool active = false;
-    std::vector<Piece> pieces;
-    gint copied = 0; // characters of the buffer, from its start, that the pieces hold
+    std::vector<glong> pieces; // characters of each slice handed on, as edited since
+    gint copied = 0;           // characters of the buffer, from its start, that the pieces hold
+    std::vector<PieceEdit> edits;
+    gsize edit_bytes = 0;
 };
 
 CopyState copy;
-
-gsize byte_at(const Piece &piece, glong chars) {
-    return gsize(g_utf8_offset_to_pointer(piece.bytes.data(), chars) - piece.bytes.data());
-}
 
 // The piece holding character offset (offset < copy.copied), and the offset of its start.
 size_t piece_at(gint offset, gint *start) {
     gint at = 0;
     for (size_t i = 0; i < copy.pieces.size(); i++) {
-        if (offset < at + copy.pieces[i].chars || i + 1 == copy.pieces.size()) {
+        if (offset < at + copy.pieces[i] || i + 1 == copy.pieces.size()) {
             *start = at;
             return i;
         }
-        at += gint(copy.pieces[i].chars);
+        at += gint(copy.pieces[i]);
     }
     *start = 0;
     return 0;
+}
+
+void note(PieceEdit edit) {
+    copy.edit_bytes += sizeof edit + edit.inserted.size();
+    copy.edits.push_back(std::move(edit));
 }
 
 // Runs before the insertion, at its place: text that goes past the copied part, such as a
@@ -54,9 +52,9 @@ void copy_cb_insert_text(GtkTextBuffer *, GtkTextIter *location, gchar *text, gi
         return;
     const glong chars = g_utf8_strlen(text, len);
     gint start = 0;
-    Piece &piece = copy.pieces[piece_at(offset, &start)];
-    piece.bytes.insert(byte_at(piece, offset - start), text, gsize(len));
-    piece.chars += chars;
+    const size_t piece = piece_at(offset, &start);
+    note({piece, offset - start, 0, std::string(text, gsize(len))});
+    copy.pieces[piece] += chars;
     copy.copied += gint(chars);
 }
 
@@ -72,13 +70,12 @@ void copy_cb_delete_range(GtkTextBuffer *, GtkTextIter *start_iter, GtkTextIter 
     if (from >= to)
         return;
     gint at = 0;
-    for (Piece &piece : copy.pieces) {
-        const gint piece_end = at + gint(piece.chars);
+    for (size_t i = 0; i < copy.pieces.size() && at < to; i++) {
+        const gint piece_end = at + gint(copy.pieces[i]);
         const gint a = std::max(from, at), b = std::min(to, piece_end);
         if (a < b) {
-            const gsize first = byte_at(piece, a - at);
-            piece.bytes.erase(first, byte_at(piece, b - at) - first);
-            piece.chars -= b - a;
+            note({i, a - at, b - a, std::string()});
+            copy.pieces[i] -= b - a;
         }
         at = piece_end;
     }
@@ -104,23 +101,22 @@ void connect_buffer(GtkTextBuffer *buffer) {
 void textcopy_start(GtkTextBuffer *buffer) {
     g_return_if_fail(GTK_IS_TEXT_BUFFER(buffer));
     connect_buffer(buffer);
-    copy.pieces.clear();
-    copy.copied = 0;
+    textcopy_abort();
     copy.active = true;
 }
 
-bool textcopy_step(gint64 budget_us) {
+bool textcopy_step(gint64 budget_us, const TextcopySink &sink) {
     g_return_val_if_fail(copy.active, true);
     const gint64 until = g_get_monotonic_time() + budget_us;
     const gint total = gtk_text_buffer_get_char_count(copy.buffer);
-    while (copy.copied < total) {
+    while (copy.copied < total && sink.room(until)) {
         GtkTextIter start, end;
         gtk_text_buffer_get_iter_at_offset(copy.buffer, &start, copy.copied);
         gtk_text_buffer_get_iter_at_offset(copy.buffer, &end, copy.copied + CHUNK_CHARS);
         const gint fetched = gtk_text_iter_get_offset(&end) - copy.copied;
         // The slice keeps every character, so offsets in the copy are the buffer's own.
-        GCharPtr slice(gtk_text_buffer_get_slice(copy.buffer, &start, &end, TRUE));
-        copy.pieces.push_back({slice.get(), fetched});
+        sink.give(GCharPtr(gtk_text_buffer_get_slice(copy.buffer, &start, &end, TRUE)));
+        copy.pieces.push_back(fetched);
         copy.copied += fetched;
         if (g_get_monotonic_time() >= until)
             break;
@@ -128,23 +124,30 @@ bool textcopy_step(gint64 budget_us) {
     return copy.copied >= total;
 }
 
-std::vector<std::string> textcopy_take() {
-    std::vector<std::string> text;
-    text.reserve(copy.pieces.size());
-    for (Piece &piece : copy.pieces)
-        text.push_back(std::move(piece.bytes));
+std::vector<PieceEdit> textcopy_finish() {
+    std::vector<PieceEdit> edits = std::move(copy.edits);
     textcopy_abort();
-    return text;
+    return edits;
 }
 
 void textcopy_abort() {
     copy.pieces.clear();
+    copy.edits.clear();
+    copy.edit_bytes = 0;
     copy.copied = 0;
     copy.active = false;
 }
 
 bool textcopy_active() {
     return copy.active;
+}
+
+gsize textcopy_edit_bytes() {
+    return copy.edit_bytes;
+}
+
+gint textcopy_copied() {
+    return copy.copied;
 }
 
 void textcopy_slices(GtkTextBuffer *buffer, bool objects,

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "support/draft_support.h"
 
+#include "app/drafting.h"
 #include "base/gptr.h"
+#include "support/files.h"
 #include "support/process.h"
 #include "support/stamps.h"
 
@@ -10,6 +12,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <glib.h>
+#include <glib/gstdio.h>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <sys/wait.h>
@@ -173,4 +176,17 @@ PrivateDisplay::~PrivateDisplay() {
     stop(&xvfb_);
     if (!old_display_.empty())
         setenv("DISPLAY", old_display_.c_str(), 1);
+}
+
+StateFolder drafts_kept_in_empty_folder(GtkTextBuffer *buffer) {
+    static bool attached = false;
+    if (!attached)
+        drafting_init(buffer);
+    attached = true;
+    GErrorOut error;
+    StateFolder folder = statedir_folder("drafts", error.out());
+    if (!folder.empty())
+        for (const std::string &name : folder_names(folder.path))
+            g_unlink((folder.path + "/" + name).c_str());
+    return folder;
 }

@@ -6,6 +6,7 @@
 #include "file/draft.h"
 #include "support/process.h"
 
+#include <gtk/gtk.h>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -21,6 +22,10 @@ bool draft_text_of(const std::string &state_home, pid_t pid, std::string *text,
 // Waits until process pid's draft holds want.
 bool wait_draft_text(const std::string &state_home, pid_t pid, const std::string &want,
                      int timeout_ms = 10000);
+
+// In-process: drafts kept for buffer from now on (attached once per process), and their folder,
+// emptied; empty when it cannot be had.
+StateFolder drafts_kept_in_empty_folder(GtkTextBuffer *buffer);
 
 // Options for an editor with the given state folder and arguments.
 VellitProcess::Options in_state(const std::string &state_home, std::vector<std::string> args = {});

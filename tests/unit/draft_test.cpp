@@ -5,6 +5,7 @@
 
 #include "base/gptr.h"
 #include "file/bom.h"
+#include "file/draft_spool.h"
 #include "support/file_size_limit.h"
 #include "support/files.h"
 #include "support/stamps.h"
@@ -297,6 +298,65 @@ TEST(Draft, WriteFailureLeavesNothing) {
     ASSERT_TRUE(error);
     EXPECT_NE(std::string(error->message).find(g_strerror(EFBIG)), std::string::npos);
     EXPECT_TRUE(names_in(dir).empty());
+}
+
+// Pieces written away as they came, then made into the draft with their edits: the draft reads
+// back as the text the edits made, and nothing but the temporary file is in the folder.
+TEST(Draft, SpooledPiecesAndTheirEdits) {
+    const std::string dir = temp_folder();
+    OpenFolder folder(dir);
+    GErrorOut error;
+    DraftSpool spool;
+    ASSERT_TRUE(spool.open(folder, dead_stamp(), error.out()));
+    for (const char *text : {"one \xC3\xA4\n", "two\n", "three \xE2\x82\xAC\n", ""}) {
+        BytePiece piece{std::string(text)};
+        ASSERT_TRUE(spool.add(piece, error.out()));
+    }
+    EXPECT_TRUE(names_in(dir).empty()) << "the spool has a name";
+    DraftMeta meta;
+    meta.cursor = 7;
+    const std::vector<PieceEdit> edits = {
+        {2, 0, 0, "3: "}, {0, 4, 1, "\xC3\xB6"}, {1, 0, 4, ""}, {2, 3, 0, "\xF0\x9F\x98\x80"},
+        {3, 0, 0, "end"}, {0, 0, 0, "1: "},
+    };
+    const StateFile temp = spool.write_draft(meta, edits, error.out());
+    ASSERT_FALSE(temp.empty()) << error->message;
+    EXPECT_EQ(names_in(dir).size(), 1u);
+    ASSERT_TRUE(draft_commit(temp, error.out()));
+    DraftMeta read;
+    std::string text;
+    ASSERT_TRUE(draft_read(draft_file_for(folder, dead_stamp()), &read, &text, error.out()))
+        << error->message;
+    EXPECT_EQ(text, "1: one \xC3\xB6\n3: \xF0\x9F\x98\x80three \xE2\x82\xAC\nend");
+    EXPECT_EQ(read.cursor, 7);
+}
+
+// A write that fails part-way, into the spool or into the draft, leaves nothing.
+TEST(Draft, SpoolFailureLeavesNothing) {
+    for (bool in_draft : {false, true}) {
+        SCOPED_TRACE(in_draft);
+        const std::string dir = temp_folder();
+        OpenFolder folder(dir);
+        GErrorOut error;
+        DraftSpool spool;
+        ASSERT_TRUE(spool.open(folder, dead_stamp(), error.out()));
+        StateFile temp;
+        {
+            FileSizeLimit limit(in_draft ? 1550 : 600); // the draft is its record and 1500 bytes
+            bool added = true;
+            for (int i = 0; i < 3 && added; i++) {
+                BytePiece piece{std::string(500, 'x')};
+                added = spool.add(piece, error.out());
+            }
+            EXPECT_EQ(added, in_draft);
+            if (added)
+                temp = spool.write_draft(DraftMeta(), {}, error.out());
+        }
+        EXPECT_TRUE(temp.empty());
+        ASSERT_TRUE(error);
+        EXPECT_NE(std::string(error->message).find(g_strerror(EFBIG)), std::string::npos);
+        EXPECT_TRUE(names_in(dir).empty());
+    }
 }
 
 } // namespace

@@ -16,12 +16,23 @@ std::string buffer_text(GtkTextBuffer *buffer) {
     return text.get();
 }
 
-std::string joined(const std::vector<std::string> &pieces) {
-    std::string all;
-    for (const std::string &p : pieces)
-        all += p;
-    return all;
-}
+// The slices a copy hands on, kept as a writer would write them away.
+struct Slices {
+    std::vector<std::string> pieces;
+    TextcopySink sink{[](gint64) { return true; },
+                      [this](GCharPtr slice) { pieces.push_back(slice.get()); }};
+    bool step() { return textcopy_step(0, sink); }
+    // The copy's text: each slice with its edits made, as the draft is written.
+    std::string finish() {
+        std::vector<std::string> made = pieces;
+        for (const PieceEdit &edit : textcopy_finish())
+            piece_edit_apply(made.at(edit.piece), edit);
+        std::string all;
+        for (const std::string &p : made)
+            all += p;
+        return all;
+    }
+};
 
 // Lines of mixed one- to four-byte characters, so that offsets and bytes differ.
 std::string sample_text(size_t lines) {
@@ -55,14 +66,15 @@ TEST(TextCopy, EditsBetweenStepsEndUpInTheCopy) {
         // Several pieces' worth, so that edits fall before, inside and after what is copied.
         gtk_text_buffer_set_text(buffer.get(), sample_text(12000 + seed * 700).c_str(), -1);
         textcopy_start(buffer.get());
+        Slices copy;
         int steps = 0;
-        while (!textcopy_step(0)) {
+        while (!copy.step()) {
             for (unsigned e = rng() % 4; e > 0; e--)
                 random_edit(buffer.get(), rng);
             ASSERT_LT(++steps, 10000);
         }
         EXPECT_GT(steps, 2);
-        EXPECT_EQ(joined(textcopy_take()), buffer_text(buffer.get()));
+        EXPECT_EQ(copy.finish(), buffer_text(buffer.get()));
         EXPECT_FALSE(textcopy_active());
     }
 }
@@ -71,17 +83,33 @@ TEST(TextCopy, WholeBufferRemovedAndRefilled) {
     GObjectPtr<GtkTextBuffer> buffer(gtk_text_buffer_new(nullptr));
     gtk_text_buffer_set_text(buffer.get(), sample_text(5000).c_str(), -1);
     textcopy_start(buffer.get());
-    EXPECT_FALSE(textcopy_step(0));
+    Slices first;
+    EXPECT_FALSE(first.step());
     gtk_text_buffer_set_text(buffer.get(), "", -1);
-    EXPECT_TRUE(textcopy_step(0));
-    EXPECT_EQ(joined(textcopy_take()), "");
+    EXPECT_TRUE(first.step());
+    EXPECT_EQ(first.finish(), "");
 
     textcopy_start(buffer.get());
-    EXPECT_TRUE(textcopy_step(0));
+    Slices second;
+    EXPECT_TRUE(second.step());
     gtk_text_buffer_set_text(buffer.get(), "short", -1);
-    // A copy that was complete follows the change until it is taken.
-    EXPECT_TRUE(textcopy_step(0));
-    EXPECT_EQ(joined(textcopy_take()), "short");
+    // A copy that was complete follows the change until it is finished.
+    EXPECT_TRUE(second.step());
+    EXPECT_EQ(second.finish(), "short");
+}
+
+// A sink without room takes nothing, and the copy goes on where it stopped.
+TEST(TextCopy, NoRoomEndsTheStep) {
+    GObjectPtr<GtkTextBuffer> buffer(gtk_text_buffer_new(nullptr));
+    gtk_text_buffer_set_text(buffer.get(), sample_text(8000).c_str(), -1);
+    textcopy_start(buffer.get());
+    Slices copy;
+    const TextcopySink full{[](gint64) { return false; }, copy.sink.give};
+    EXPECT_FALSE(textcopy_step(0, full));
+    EXPECT_TRUE(copy.pieces.empty());
+    while (!copy.step()) {
+    }
+    EXPECT_EQ(copy.finish(), buffer_text(buffer.get()));
 }
 
 } // namespace

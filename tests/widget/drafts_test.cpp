@@ -21,15 +21,8 @@ class DraftsTest : public EditorTest {
   protected:
     void SetUp() override {
         EditorTest::SetUp();
-        static bool attached = false;
-        if (!attached)
-            drafting_init(buffer());
-        attached = true;
-        GErrorOut error;
-        folder_ = statedir_folder("drafts", error.out());
+        folder_ = drafts_kept_in_empty_folder(buffer());
         ASSERT_FALSE(folder_.empty());
-        for (const std::string &name : names())
-            g_unlink((folder_.path + "/" + name).c_str());
     }
 
     // A draft left by a process that has ended: our own id with another start time.
