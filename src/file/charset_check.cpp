@@ -21,7 +21,7 @@ bool is_space_byte(guchar b) {
 
 // How much of the bytes the check reads: a few kB, taken from the first 256 kB.
 constexpr gsize SAMPLE_LIMIT = 8 << 10;
-constexpr gsize SCAN_LIMIT = 256 << 10;
+constexpr gsize SCAN_LIMIT = CHARSET_CHECK_HZ_SCAN;
 constexpr guint PIECES_PER_BYTE = 3;
 constexpr gsize REACH = 32; // bytes a piece reaches on each side of the byte it is for
 
@@ -258,11 +258,9 @@ bool replaces_own(const Score &other, const Score &own) {
 // locale writes, and so named by the detection library too. The conversion reads the rest.
 bool is_hz(const gchar *bytes, gsize len, const CharsetLocale &locale) {
     constexpr gsize MIN_CHARS = 4;
-    gsize head = std::min(len, SCAN_LIMIT);
-    const auto high = [](gchar c) { return guchar(c) >= 0x80; };
-    if (std::any_of(bytes, bytes + std::min(len, SAMPLE_LIMIT), high) ||
-        !memmem(bytes, head, "~{", 2))
+    if (!charset_check_may_be_hz(bytes, len))
         return false;
+    gsize head = std::min(len, SCAN_LIMIT);
     // A run never holds a line break.
     if (head < len)
         if (const void *lf = memrchr(bytes, '\n', head))
@@ -413,4 +411,10 @@ const gchar *charset_check_unmarked_wide(const gchar *bytes, gsize len) {
         return set;
     set = unmarked_utf16(p, len);
     return set && reads_as_text(bytes, len, set, 2) ? set : nullptr;
+}
+
+bool charset_check_may_be_hz(const gchar *bytes, gsize len) {
+    const auto high = [](gchar c) { return guchar(c) >= 0x80; };
+    return !std::any_of(bytes, bytes + std::min(len, SAMPLE_LIMIT), high) &&
+           memmem(bytes, std::min(len, SCAN_LIMIT), "~{", 2);
 }

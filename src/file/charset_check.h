@@ -31,6 +31,13 @@ CharsetLocale charset_check_locale();
 const gchar *charset_check_choose(const gchar *bytes, gsize len, const gchar *detected,
                                   const CharsetLocale &locale);
 
+// How much of a text's start charset_check_may_be_hz looks at.
+constexpr gsize CHARSET_CHECK_HZ_SCAN = 256 << 10;
+// Whether charset_check_choose may read the first len bytes of a text (up to
+// CHARSET_CHECK_HZ_SCAN) as HZ: no byte above ASCII in its sample, and an HZ escape. A look
+// over a file that decides its set without the check declines such a text.
+bool charset_check_may_be_hz(const gchar *bytes, gsize len);
+
 // The sets of the locale's row other than failed that read a sample of the bytes, best first
 // (the row's own order among equals): what to try when failed cannot read them.
 std::vector<const gchar *> charset_check_fallbacks(const gchar *bytes, gsize len,

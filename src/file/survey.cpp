@@ -3,6 +3,7 @@
 
 #include "base/worker.h"
 #include "file/charset.h"
+#include "file/charset_check.h"
 #include "file/lineend.h"
 #include "file/parts.h"
 #include "file/readall.h"
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fcntl.h>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -100,6 +102,12 @@ bool part_starts(const SurveyRead &read, gsize size, gsize count, std::vector<gs
     return true;
 }
 
+// Whether detection may take the text for HZ, whose escapes are ASCII.
+bool may_be_hz(const SurveyRead &read, gsize size) {
+    std::string start(MIN(size, CHARSET_CHECK_HZ_SCAN), '\0');
+    return !read(0, &start[0], start.size()) || charset_check_may_be_hz(start.data(), start.size());
+}
+
 } // namespace
 
 bool survey_bytes(const SurveyRead &read, gsize size, gsize keep, gsize piece, DocioText &doc) {
@@ -127,7 +135,7 @@ bool survey_bytes(const SurveyRead &read, gsize size, gsize keep, gsize piece, D
     // Escapes before any other byte may be a stateful set's; ASCII alone is the locale's set.
     const gchar *locale_set = get_default_charset();
     if (!whole.plain || whole.first_esc < whole.first_high ||
-        (whole.first_high == NONE && !charset_names_utf8(locale_set)))
+        (whole.first_high == NONE && !charset_names_utf8(locale_set)) || may_be_hz(read, size))
         return false;
     doc = DocioText();
     doc.text = std::move(head);

@@ -67,6 +67,9 @@ TEST_F(SurveyTest, DecidesAsTheWholeTextOrDeclines) {
         {"a continuation byte alone", mixed + "\x80" + mixed, true},
         {"an overlong form", mixed + "\xC0\xAF" + mixed, true},
         {"a surrogate", mixed + "\xED\xA0\x80" + mixed, true},
+        // HZ's escapes are ASCII: detection may read such text as GB2312.
+        {"ASCII with HZ escapes", "This is HZ: ~{<:Ky2;S{#,NpJ)l6HK!#~}Bye.\n", true},
+        {"HZ escapes after a character that is not ASCII", "é ~{<:Ky2;S{#,NpJ)l6HK!#~}\n", false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
