@@ -20,7 +20,7 @@ bool is_space_byte(guchar b) {
 }
 
 // How much of the bytes the check reads: a few kB, taken from the first 256 kB.
-constexpr gsize SAMPLE_LIMIT = 8 << 10;
+constexpr gsize SAMPLE_LIMIT = CHARSET_CHECK_SAMPLE;
 constexpr gsize SCAN_LIMIT = CHARSET_CHECK_HZ_SCAN;
 constexpr guint PIECES_PER_BYTE = 3;
 constexpr gsize REACH = 32; // bytes a piece reaches on each side of the byte it is for

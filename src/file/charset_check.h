@@ -31,7 +31,8 @@ CharsetLocale charset_check_locale();
 const gchar *charset_check_choose(const gchar *bytes, gsize len, const gchar *detected,
                                   const CharsetLocale &locale);
 
-// How much of a text's start charset_check_may_be_hz looks at.
+// How much of a text's start the check samples, and how much it scans for HZ's escapes.
+constexpr gsize CHARSET_CHECK_SAMPLE = 8 << 10;
 constexpr gsize CHARSET_CHECK_HZ_SCAN = 256 << 10;
 // Whether charset_check_choose may read the first len bytes of a text (up to
 // CHARSET_CHECK_HZ_SCAN) as HZ: no byte above ASCII in its sample, and an HZ escape. A look

@@ -102,8 +102,11 @@ bool part_starts(const SurveyRead &read, gsize size, gsize count, std::vector<gs
     return true;
 }
 
-// Whether detection may take the text for HZ, whose escapes are ASCII.
-bool may_be_hz(const SurveyRead &read, gsize size) {
+// Whether detection may take the text for HZ, whose escapes are ASCII; text that is not ASCII
+// in the detection's sample is not read again for it.
+bool may_be_hz(const SurveyRead &read, gsize size, gsize first_high) {
+    if (first_high < CHARSET_CHECK_SAMPLE)
+        return false;
     std::string start(MIN(size, CHARSET_CHECK_HZ_SCAN), '\0');
     return !read(0, &start[0], start.size()) || charset_check_may_be_hz(start.data(), start.size());
 }
@@ -135,7 +138,8 @@ bool survey_bytes(const SurveyRead &read, gsize size, gsize keep, gsize piece, D
     // Escapes before any other byte may be a stateful set's; ASCII alone is the locale's set.
     const gchar *locale_set = get_default_charset();
     if (!whole.plain || whole.first_esc < whole.first_high ||
-        (whole.first_high == NONE && !charset_names_utf8(locale_set)) || may_be_hz(read, size))
+        (whole.first_high == NONE && !charset_names_utf8(locale_set)) ||
+        may_be_hz(read, size, whole.first_high))
         return false;
     doc = DocioText();
     doc.text = std::move(head);
