@@ -18,8 +18,8 @@ using SurveyRead = std::function<bool(gsize offset, gchar *to, gsize len)>;
 // and the longest line in doc, with the text's first keep bytes as its text. False when the
 // bytes ask for more than the common case: a byte order mark, a zero byte, a CR, bytes that are
 // not UTF-8, an escape before the first byte that is not ASCII, ASCII alone where the locale's
-// set is not UTF-8, or a read that fails. A text of many pieces is looked over part by part
-// side by side; piece is the bytes each part reads at a time.
+// set is not UTF-8, a start that detection may take for HZ, or a read that fails. A text of many
+// pieces is looked over part by part side by side; piece is the bytes each part reads at a time.
 bool survey_bytes(const SurveyRead &read, gsize size, gsize keep, gsize piece, DocioText &doc);
 // survey_bytes for the regular file at path, as docio_load with wanted would read it; *st
 // receives the file's state, taken before it is read. False too when a set is wanted, or one
