@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr size_t TYPED_CHARS = 12000;
+constexpr size_t TYPED_CHARS = 48000;
 
 void flush() {
     while (gtk_events_pending())
