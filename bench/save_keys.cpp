@@ -9,6 +9,7 @@
 //   bench_save_keys VELLIT BARE FILE [RUNS]
 #include "quiet_process.h"
 #include "support/temp_dir.h"
+#include "window_title.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -41,23 +42,6 @@ long status_kb(pid_t pid, const char *field) {
 void reset_peak(pid_t pid) {
     std::ofstream out("/proc/" + std::to_string(pid) + "/clear_refs");
     out << "5";
-}
-
-std::string title_of(Display *dpy, Window w) {
-    Atom name = XInternAtom(dpy, "_NET_WM_NAME", False);
-    Atom utf8 = XInternAtom(dpy, "UTF8_STRING", False);
-    Atom type;
-    int format;
-    unsigned long n, after;
-    unsigned char *data = nullptr;
-    std::string title;
-    if (XGetWindowProperty(dpy, w, name, 0, 1024, False, utf8, &type, &format, &n, &after, &data) ==
-            Success &&
-        data)
-        title.assign(reinterpret_cast<char *>(data), n);
-    if (data)
-        XFree(data);
-    return title;
 }
 
 void keys(unsigned long window, const char *names) {
@@ -94,7 +78,7 @@ Steps measure(Display *dpy, const std::vector<std::string> &argv, const std::str
         if (s.on_disk < 0 && stat(file.c_str(), &st) == 0 && st.st_ino != before.st_ino &&
             st.st_size == before.st_size + 1)
             s.on_disk = double(now - t0) / 1e3;
-        if (s.titled < 0 && title_of(dpy, window).rfind('*', 0) != 0)
+        if (s.titled < 0 && window_title(dpy, window).rfind('*', 0) != 0)
             s.titled = double(now - t0) / 1e3;
         g_usleep(POLL_US);
     }

@@ -12,6 +12,8 @@
 // --before runs a shell command ahead of every run, untimed (to put back files a run changes).
 //   bench_startup_driver [--rounds=N] [--title=TITLE] [--shown] [--label=TEXT]
 //                        [--before=COMMAND] [--key-after=MS] VELLIT [ARGS...] -- BARE [ARGS...]
+#include "window_title.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -57,23 +59,6 @@ struct Config {
 
 int ignore_x_error(Display *, XErrorEvent *) {
     return 0; // a window that went away between an event and a request
-}
-
-std::string window_title(Display *dpy, Window w) {
-    Atom net_wm_name = XInternAtom(dpy, "_NET_WM_NAME", False);
-    Atom utf8 = XInternAtom(dpy, "UTF8_STRING", False);
-    Atom type;
-    int format;
-    unsigned long n, after;
-    unsigned char *data = nullptr;
-    std::string title;
-    if (XGetWindowProperty(dpy, w, net_wm_name, 0, 1024, False, utf8, &type, &format, &n, &after,
-                           &data) == Success &&
-        data)
-        title.assign(reinterpret_cast<char *>(data), n);
-    if (data)
-        XFree(data);
-    return title;
 }
 
 // Whether the lower half of the window, left of the scroll bar, holds text.
